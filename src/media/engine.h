@@ -1,0 +1,229 @@
+#pragma once
+
+// The media engine: opens one movie file, numbers its frames exactly, decodes
+// any frame on request without blocking the caller, caches decoded frames,
+// prefetches backwards, and drives playback against a clock.
+//
+// FFmpeg and the C++ standard library only; no Qt. The player layer turns the
+// callbacks below into queued calls on its UI thread.
+//
+// Threads
+// - The caller's thread (the UI thread of the player layer): every public
+//   member of Engine. None of them waits for decoding or for I/O, except
+//   open() (bounded: probing the head of the file and decoding its first
+//   frame, a few seconds at worst on a hostile file) and the wait*() helpers,
+//   which exist for tools and tests and must not be called from a UI thread.
+// - The index thread: scans the packets of the file (and, for containers
+//   whose timestamps cannot give presentation order, decodes it once) and
+//   publishes the exact frame index; then calls the index callback.
+// - The video thread: serves frame requests (newest wins), fills the cache,
+//   prefetches the stretch before the current frame when stepping backwards
+//   and the frames ahead when stepping forwards or playing; it calls the
+//   frame callback and the end-of-clip callback.
+// - The audio thread: while playing a clip with sound, decodes and resamples
+//   audio and writes it to the AudioOutput.
+// Callbacks run on engine threads; they must return quickly, must not touch
+// UI objects directly, and may call the non-blocking members of Engine.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+struct AVFrame;
+struct SwsContext;
+
+namespace media {
+
+// Any failure of the engine: a file that cannot be opened, a call that needs
+// a clip with none open. what() is one line, fit to show to a user.
+class MediaError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Facts about the chosen video stream, known as soon as open() returns.
+struct StreamInfo
+{
+    int width = 0;              // coded picture size in pixels
+    int height = 0;
+    int sarNum = 1;             // sample (pixel) aspect ratio; 1:1 when unknown
+    int sarDen = 1;
+    int rotation = 0;           // clockwise degrees to rotate for display: 0, 90, 180 or 270
+    double fps = 0;             // average frame rate (frames per second)
+    std::string codec;          // decoder name, e.g. "h264"
+    std::string container;      // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    bool hasAudio = false;      // a decodable audio stream was found
+};
+
+// One decoded picture, as the decoder gave it (YUV or whatever the stream
+// holds). Immutable and shared: the cache, the engine and the player layer
+// may hold the same frame at once, from any thread.
+class VideoFrame
+{
+public:
+    VideoFrame(AVFrame *frame, int64_t index, double time); // takes ownership
+    ~VideoFrame();
+    VideoFrame(const VideoFrame &) = delete;
+    VideoFrame &operator=(const VideoFrame &) = delete;
+
+    int64_t index() const { return m_index; } // frame number, from 0
+    double time() const { return m_time; }    // seconds since frame 0
+    int width() const;
+    int height() const;
+    size_t bytes() const;                     // memory held by the picture
+    const AVFrame *avFrame() const { return m_frame; }
+
+private:
+    AVFrame *m_frame;
+    int64_t m_index;
+    double m_time;
+};
+using FramePtr = std::shared_ptr<const VideoFrame>;
+
+// Converts frames to 32-bit BGRA (QImage::Format_RGB32 on little-endian) at any
+// size with swscale, using the stream's own colour matrix and range (BT.709
+// when the stream says so or is HD and says nothing). Keeps its swscale
+// context between calls: use one converter per thread.
+class BgraConverter
+{
+public:
+    BgraConverter();
+    ~BgraConverter();
+    BgraConverter(const BgraConverter &) = delete;
+    BgraConverter &operator=(const BgraConverter &) = delete;
+
+    // Writes dstWidth x dstHeight pixels to dst (dstStride bytes per row).
+    // Returns false when the frame cannot be converted.
+    bool convert(const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight,
+                 int dstStride);
+
+private:
+    SwsContext *m_sws = nullptr;
+};
+
+// The one audio format the engine hands out.
+struct AudioFormat
+{
+    static constexpr int sampleRate = 48000;
+    static constexpr int channels = 2; // interleaved, signed 16-bit
+};
+
+// Sound output, implemented by the player layer (e.g. over QAudioSink with a
+// ring buffer in between). Every member is called on the engine's audio
+// thread, or on the video thread for playedFrames(); implementations must be
+// thread-safe and must never block for long.
+class AudioOutput
+{
+public:
+    virtual ~AudioOutput() = default;
+    // Starts a new run of sound: drop anything buffered and count played
+    // frames from 0 again. Called before the first write() of each play().
+    virtual void reset() = 0;
+    // Offers `frames` interleaved stereo frames (2 * frames samples). Returns
+    // how many it took (0 when its buffer is full; the engine offers the rest
+    // again shortly).
+    virtual int write(const int16_t *samples, int frames) = 0;
+    // Frames actually played out since reset(); the engine's master clock.
+    // A negative value means there is no device: the engine then runs on a
+    // steady clock and stops writing.
+    virtual int64_t playedFrames() = 0;
+    // Pause or resume the device without dropping what is buffered.
+    virtual void setPaused(bool paused) = 0;
+};
+
+// Engine settings; change them with Engine::setSettings at any time.
+struct EngineSettings
+{
+    int64_t cacheBytes = int64_t(512) << 20; // decoded-frame cache budget
+    int decodeThreads = 0;                   // frame threads; 0 = chosen by core count
+};
+
+// One open movie file (or none). Not copyable; owns its threads.
+class Engine
+{
+public:
+    enum class PlayState { Stopped, Paused, Playing };
+
+    Engine();
+    ~Engine(); // stops every thread; callbacks are not called after it returns
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
+
+    // Callbacks. Set them before open(); they run on engine threads.
+    // frame: the answer to the newest request or a frame of playback;
+    // `serial` is the value requestFrame()/play() returned for it. A frame
+    // whose serial is older than currentSerial() is stale: never show it.
+    void setFrameCallback(std::function<void(const FramePtr &frame, uint64_t serial)> cb);
+    // The index is complete: frameCount() and duration() are now exact.
+    void setIndexCallback(std::function<void()> cb);
+    // Playback reached the end of the clip (called once per play()).
+    void setEndCallback(std::function<void()> cb);
+    // Sound output; nullptr (the default) plays silently on a steady clock.
+    // The output must outlive the engine or be replaced before it dies.
+    void setAudioOutput(AudioOutput *output);
+
+    void setSettings(const EngineSettings &settings);
+    EngineSettings settings() const;
+
+    // Opens `path` (any previous clip is closed first). Reads that file only.
+    // Throws MediaError with a one-line reason when it cannot be shown.
+    void open(const std::string &path);
+    void close();
+    bool isOpen() const;
+    std::string path() const;
+
+    StreamInfo info() const;
+    // Frame count: an estimate until indexComplete(), then exact.
+    int64_t frameCount() const;
+    bool indexComplete() const;
+    // Length in seconds: time of the last frame plus its duration (estimate
+    // until the index is complete).
+    double duration() const;
+    // Time of frame n in seconds since frame 0 (n clamped to the clip).
+    double frameTime(int64_t n) const;
+    // The frame shown for t seconds: the last frame whose time is at most t
+    // (1 microsecond tolerance); 0 below the start; the last frame past the end.
+    int64_t frameAtTime(double t) const;
+
+    // Asks for frame n (clamped). Never blocks. The newest request wins:
+    // older unanswered requests are dropped. Stops playback. Returns the
+    // serial the answer will carry.
+    uint64_t requestFrame(int64_t n);
+    // The serial of the newest request or play(); frames with an older
+    // serial are stale.
+    uint64_t currentSerial() const;
+    // The last frame handed out as current (nullptr before the first).
+    FramePtr currentFrame() const;
+
+    // Playback from the current frame. play() returns the serial that its
+    // frames carry. pause() keeps the frame on screen; stop() does the same
+    // and also drops buffered sound. Neither waits.
+    uint64_t play();
+    void pause();
+    void stop();
+    PlayState playState() const;
+    // The position in seconds: the playback clock while playing, else the
+    // time of the last requested frame. Never waits.
+    double position() const;
+    // The frame number for position() (the last requested one when not playing).
+    int64_t positionFrame() const;
+
+    // For tools and tests only (they block): wait until the index is
+    // complete / until frame n is ready, up to timeoutMs. waitFrame() makes
+    // a request like requestFrame() and returns its answer (nullptr on timeout).
+    bool waitIndexComplete(int timeoutMs);
+    FramePtr waitFrame(int64_t n, int timeoutMs);
+
+    // Bytes of decoded frames now held by the cache.
+    int64_t cacheBytesUsed() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace media
