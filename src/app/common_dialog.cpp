@@ -1,0 +1,104 @@
+#include "common_dialog.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace qdv {
+
+namespace {
+
+std::optional<QString> realOpen(const CommonDialog::OpenRequest &request)
+{
+    QFileDialog dialog(nullptr, request.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // A typed name of a file that does not exist is accepted: the player decides.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(request.nameFilters);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().first();
+        if (!request.pathMustExist || QFileInfo(chosen).absoluteDir().exists())
+            return chosen;
+    }
+}
+
+std::optional<std::int32_t> realColor(std::int32_t initial)
+{
+    const auto c = std::uint32_t(initial);
+    const QColor start(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
+    const QColor chosen = QColorDialog::getColor(start);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return std::int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+}
+
+CommonDialog::OpenBackend &openBackend()
+{
+    static CommonDialog::OpenBackend b = realOpen;
+    return b;
+}
+
+CommonDialog::ColorBackend &colorBackend()
+{
+    static CommonDialog::ColorBackend b = realColor;
+    return b;
+}
+
+} // namespace
+
+void CommonDialog::setBackends(OpenBackend open, ColorBackend color)
+{
+    openBackend() = open ? std::move(open) : OpenBackend(realOpen);
+    colorBackend() = color ? std::move(color) : ColorBackend(realColor);
+}
+
+QStringList CommonDialog::qtNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
+            continue;
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*"))
+                p = QStringLiteral("*"); // every file, with or without a dot
+        }
+        result << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' '))
+                      + QLatin1Char(')');
+    }
+    return result;
+}
+
+void CommonDialog::ShowOpen()
+{
+    OpenRequest request{DialogTitle, qtNameFilters(Filter), FileName,
+                        bool(Flags & OFN_PATHMUSTEXIST)};
+    const std::optional<QString> chosen = openBackend()(request);
+    if (!chosen) {
+        if (CancelError)
+            throw DialogCancelled();
+        FileName.clear();
+        return;
+    }
+    FileName = *chosen;
+}
+
+void CommonDialog::ShowColor()
+{
+    const std::optional<std::int32_t> chosen = colorBackend()(Color);
+    if (!chosen) {
+        if (CancelError)
+            throw DialogCancelled();
+        return;
+    }
+    Color = *chosen;
+}
+
+} // namespace qdv

@@ -1,0 +1,100 @@
+#include "windows.h"
+
+#include "about_window.h"
+#include "controller.h"
+#include "display.h"
+#include "option_window.h"
+#include "player_factory.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace qdv::windows {
+
+namespace {
+
+template<typename Window>
+struct Slot
+{
+    QPointer<Window> window;
+
+    bool exists() const { return !window.isNull(); }
+
+    template<typename... Args>
+    Window &get(Args &&...args)
+    {
+        if (!window)
+            window = new Window(std::forward<Args>(args)...);
+        return *window;
+    }
+
+    void unload()
+    {
+        // Forget first, so that anything the destruction sets off builds a new window.
+        Window *w = window.data();
+        window.clear();
+        delete w;
+    }
+
+    bool forget(QWidget *w)
+    {
+        if (window.data() != w)
+            return false;
+        window.clear();
+        return true;
+    }
+};
+
+Slot<Controller> s_controller;
+Slot<Display> s_wmp;
+Slot<OptionWindow> s_wmpcontroller;
+Slot<AboutWindow> s_about;
+
+PlayerFactory &playerFactory()
+{
+    static PlayerFactory factory = [](QWidget *parent) { return createPlayer(parent); };
+    return factory;
+}
+
+std::function<void()> &endHandler()
+{
+    static std::function<void()> handler = [] { QCoreApplication::exit(0); };
+    return handler;
+}
+
+} // namespace
+
+Controller &controller() { return s_controller.get(); }
+Display &wmp() { return s_wmp.get(playerFactory()); }
+OptionWindow &wmpcontroller() { return s_wmpcontroller.get(); }
+AboutWindow &about() { return s_about.get(); }
+
+bool controllerExists() { return s_controller.exists(); }
+bool wmpExists() { return s_wmp.exists(); }
+bool wmpcontrollerExists() { return s_wmpcontroller.exists(); }
+bool aboutExists() { return s_about.exists(); }
+
+void unloadWmp() { s_wmp.unload(); }
+void unloadWmpcontroller() { s_wmpcontroller.unload(); }
+void unloadAbout() { s_about.unload(); }
+
+void forget(QWidget *window)
+{
+    s_controller.forget(window) || s_wmp.forget(window) || s_wmpcontroller.forget(window)
+        || s_about.forget(window);
+}
+
+void endProgram() { endHandler()(); }
+
+void setEndProgramHandler(std::function<void()> handler)
+{
+    endHandler() = handler ? std::move(handler) : [] { QCoreApplication::exit(0); };
+}
+
+void setPlayerFactory(PlayerFactory factory)
+{
+    playerFactory() = factory ? std::move(factory)
+                              : [](QWidget *parent) { return createPlayer(parent); };
+}
+
+} // namespace qdv::windows

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "player.h"
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace qdv {
+
+class Controller;
+class Display;
+class OptionWindow;
+class AboutWindow;
+
+using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
+
+// The program's four single windows. Each accessor creates its window, hidden
+// and in its design state, when it does not exist; a window closed by its
+// close box is forgotten at once and comes back new at the next reference.
+namespace windows {
+
+Controller &controller();
+Display &wmp();
+OptionWindow &wmpcontroller();
+AboutWindow &about();
+
+// Whether the window exists now, without creating it.
+bool controllerExists();
+bool wmpExists();
+bool wmpcontrollerExists();
+bool aboutExists();
+
+// Destroy a window now; nothing happens when it does not exist.
+void unloadWmp();
+void unloadWmpcontroller();
+void unloadAbout();
+
+// Called by a window that its close box is destroying.
+void forget(QWidget *window);
+
+// Ends the program at once. Tests replace it.
+void endProgram();
+void setEndProgramHandler(std::function<void()> handler);
+
+// The player component that a new display window hosts. Tests replace it.
+void setPlayerFactory(PlayerFactory factory);
+
+} // namespace windows
+} // namespace qdv

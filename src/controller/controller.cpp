@@ -1,0 +1,186 @@
+#include "controller.h"
+
+#include "about_window.h"
+#include "display.h"
+#include "fonts.h"
+#include "message_box.h"
+#include "option_window.h"
+#include "program_icon.h"
+#include "single_instance.h"
+#include "windows.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace qdv {
+
+Controller::Controller()
+    : QWidget(nullptr,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    registerFontSubstitutes();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Q D V    [Controller]"));
+    setWindowIcon(programIcon());
+    buildLayout();
+    connectHandlers();
+    centreOnScreen();
+    // The status poll runs from the window's creation to its destruction.
+    Timer2.start();
+}
+
+Controller::~Controller()
+{
+    Timer1.stop();
+    Timer2.stop();
+    windows::forget(this);
+}
+
+void Controller::connectHandlers()
+{
+    connect(aboutbutton, &QPushButton::clicked, this, [this] { aboutbutton_Click(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(exit, &QPushButton::clicked, this, [this] { exit_Click(); });
+
+    for (ImageControl *image : {Image3, Image5, Image4}) {
+        connect(image, &ImageControl::mouseDown, image, [image] { image->setBorderStyle(1); });
+        connect(image, &ImageControl::mouseUp, image, [image] { image->setBorderStyle(0); });
+    }
+    connect(Image3, &ImageControl::click, this, [this] { Image3_Click(); });
+    connect(Image5, &ImageControl::click, this, [this] { Image5_Click(); });
+    connect(Image4, &ImageControl::click, this, [this] { Image4_Click(); });
+    connect(Image5, &ImageControl::dblClick, this, [this] { Image5_DblClick(); });
+    connect(opendlg, &QPushButton::clicked, this, [this] { opendlg_Click(); });
+    connect(&Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+
+    connect(selectionend, &QLineEdit::textChanged, this, [this] { selectionend_Change(); });
+    connect(Slider1, &QSlider::valueChanged, this, [this] { Slider1_Change(); });
+    connect(slidervalue, &QLineEdit::textChanged, this, [this] { slidervalue_Change(); });
+    connect(changeapart, &QLineEdit::textChanged, this, [this] { changeapart_Change(); });
+    connect(nextf, &QPushButton::clicked, this, [this] { nextf_Click(); });
+    connect(backf, &QPushButton::clicked, this, [this] { backf_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // A drag reports its new value when the thumb is released.
+    Slider1->setTracking(false);
+    connect(Slider1, &QSlider::rangeChanged, Slider1,
+            [this](int, int max) { Slider1->setTickInterval(std::max(1, max / 20)); });
+
+    connect(timerplay, &QPushButton::clicked, this, [this] { timerplay_Click(); });
+    connect(timerint, &QLineEdit::textChanged, this, [this] { timerint_Change(); });
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+
+    nextf->installEventFilter(this);
+    backf->installEventFilter(this);
+    Slider1->installEventFilter(this);
+}
+
+// MouseDown and MouseUp of the step buttons run for any mouse button, before
+// the button's own Click; a click on the slider runs Slider1_Click after the
+// slider has taken its new value.
+bool Controller::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    const bool up = type == QEvent::MouseButtonRelease;
+    if (watched == nextf && nextf->isEnabled()) {
+        if (down)
+            nextf_MouseDown();
+        else if (up)
+            nextf_MouseUp();
+    } else if (watched == backf && backf->isEnabled()) {
+        if (down)
+            backf_MouseDown();
+        else if (up)
+            backf_MouseUp();
+    } else if (watched == Slider1 && up && Slider1->isEnabled()) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton && Slider1->rect().contains(mouse->position().toPoint()))
+            QMetaObject::invokeMethod(this, [this] { Slider1_Click(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Controller::centreOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->geometry().center());
+        move(frame.topLeft());
+    }
+}
+
+Player &Controller::player()
+{
+    return windows::wmp().MediaPlayer1();
+}
+
+void Controller::Form_Load()
+{
+    // Command-line arguments are ignored; a failure ends the handler silently.
+    try {
+        if (platform::anotherInstanceRunning())
+            messageBox(QStringLiteral("already!"));
+        AddTrayIcon();
+    } catch (const std::exception &) {
+    }
+}
+
+void Controller::AddTrayIcon()
+{
+    trayRecord.cbSize = 89;
+    trayRecord.hWnd = this;
+    trayRecord.uID = 1;
+    trayRecord.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
+    trayRecord.uCallbackMessage = 512;
+    trayRecord.hIcon = windowIcon();
+    const QByteArray tip = (QStringLiteral("Q D V") + QChar(0)).toLocal8Bit();
+    for (qsizetype i = 0; i < tip.size(); ++i) {
+        if (i >= qsizetype(trayRecord.szTip.size()))
+            throw RuntimeError("subscript out of range");
+        trayRecord.szTip[std::size_t(i)] = tip[i];
+    }
+    platform::Shell_NotifyIconA(platform::NIM_ADD, trayRecord);
+}
+
+void Controller::aboutbutton_Click()
+{
+    windows::about().show();
+}
+
+void Controller::Command1_Click()
+{
+    windows::wmpcontroller().show();
+}
+
+void Controller::exit_Click()
+{
+    try {
+        player().stop();
+        Label2->setText(QStringLiteral("stop"));
+        windows::unloadWmp();
+    } catch (const std::exception &) {
+        // shut-down goes on with the About window
+    }
+    windows::unloadAbout();
+    windows::unloadWmpcontroller();
+    close();
+    windows::endProgram();
+}
+
+void Controller::closeEvent(QCloseEvent *event)
+{
+    // Never refused: the other windows go first, then the tray icon.
+    windows::unloadAbout();
+    windows::unloadWmpcontroller();
+    windows::unloadWmp();
+    platform::Shell_NotifyIconA(platform::NIM_DELETE, trayRecord);
+    Timer1.stop();
+    Timer2.stop();
+    windows::forget(this);
+    event->accept();
+}
+
+} // namespace qdv

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "common_dialog.h"
+#include "image_control.h"
+#include "tray_icon.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QWidget>
+
+namespace qdv {
+
+class Player;
+
+// The controller window: the start-up window and the program's spine. Its
+// controls are the whole state: numbers as text in the text boxes, the position
+// in the slider, toggle states in button captions. The handlers keep the names
+// of the controls and events they serve; writes to a text or to the slider's
+// value run that control's Change handler inside the write, only on a change.
+class Controller : public QWidget
+{
+    Q_OBJECT
+public:
+    Controller();
+    ~Controller() override;
+
+    // Start-up and the buttons of the window itself.
+    void Form_Load();
+    void AddTrayIcon();
+    void aboutbutton_Click();
+    void Command1_Click();
+    void exit_Click();
+
+    // Transport, opening a movie and the status poll.
+    void Image3_Click();
+    void Image5_Click();
+    void Image4_Click();
+    void Image5_DblClick();
+    void opendlg_Click();
+    void Timer2_Timer();
+
+    // The position slider and frame stepping.
+    void selectionend_Change();
+    void Slider1_Change();
+    void slidervalue_Change();
+    void nextf_Click();
+    void backf_Click();
+    void Command2_Click();
+    void Slider1_Click();
+    void changeapart_Change();
+
+    // Timed stepping.
+    void nextf_MouseDown();
+    void nextf_MouseUp();
+    void backf_MouseDown();
+    void backf_MouseUp();
+    void timerplay_Click();
+    void timerint_Change();
+    void Timer1_Timer();
+
+    // The controls, named as in the layout.
+    QPushButton *Command4 = nullptr;
+    QCheckBox *dispstyle = nullptr;
+    QPushButton *showtop = nullptr;
+    QPushButton *aboutbutton = nullptr;
+    QPushButton *opendlg = nullptr;
+    CommonDialog dlgCommonDialog;
+    QPushButton *exit = nullptr;
+    QGroupBox *Frame2 = nullptr;
+    QPushButton *Command2 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QLineEdit *timerint = nullptr;
+    QPushButton *backf = nullptr;
+    QPushButton *nextf = nullptr;
+    QLineEdit *changeapart = nullptr;
+    QTimer Timer1;
+    QPushButton *timerplay = nullptr;
+    QLineEdit *slidervalue = nullptr;
+    QSlider *Slider1 = nullptr;
+    QLabel *Label13 = nullptr;
+    QLabel *Label11 = nullptr;
+    QLabel *Label10 = nullptr;
+    QLabel *Label5 = nullptr;
+    QGroupBox *Frame1 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QWidget *Picture2 = nullptr;
+    ImageControl *Image4 = nullptr;
+    ImageControl *Image3 = nullptr;
+    ImageControl *Image5 = nullptr;
+    QLineEdit *ofilename = nullptr;
+    QLineEdit *selectionend = nullptr;
+    QLineEdit *CurrentPosition = nullptr;
+    QTimer Timer2;
+    QLabel *Label2 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label3 = nullptr;
+
+    // The tray record, filled at load and handed unchanged to the removal.
+    platform::TrayRecord trayRecord;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectHandlers();
+    void centreOnScreen();
+    Player &player();
+    void endTimedStepping();
+    void negateStep();
+    void step(int sign);
+    void showStepMessage(const QString &text);
+
+    // Open message boxes of the stepping handlers and ticks; while one is open,
+    // further ticks of Timer1 are skipped so that boxes never pile up.
+    int m_openBoxes = 0;
+    bool m_inTick = false;
+};
+
+} // namespace qdv

@@ -1,0 +1,106 @@
+#include "controller.h"
+
+#include "conversions.h"
+#include "message_box.h"
+#include "player.h"
+
+namespace qdv {
+
+using namespace convert;
+
+void Controller::negateStep()
+{
+    changeapart->setText(doubleToText(-textToDouble(changeapart->text())));
+}
+
+void Controller::nextf_MouseDown()
+{
+    if (!Timer1.isActive())
+        Timer1.start();
+}
+
+void Controller::nextf_MouseUp()
+{
+    Timer1.stop();
+}
+
+// A step text that is no number ends these two at the negation: nothing else changes.
+void Controller::backf_MouseDown()
+{
+    try {
+        negateStep();
+        if (!Timer1.isActive())
+            Timer1.start();
+    } catch (const std::exception &) {
+    }
+}
+
+void Controller::backf_MouseUp()
+{
+    try {
+        negateStep();
+        Timer1.stop();
+    } catch (const std::exception &) {
+    }
+}
+
+void Controller::timerplay_Click()
+{
+    try {
+        Image4_Click();
+        if (timerplay->text() == QLatin1String("timer play")) {
+            textToDouble(changeapart->text()); // the mode needs a step that converts
+            if (!Timer1.isActive())
+                Timer1.start();
+            timerplay->setText(QStringLiteral("stop timer"));
+            Image3->setEnabled(false);
+            Image5->setEnabled(false);
+            Image4->setEnabled(false);
+        } else {
+            Timer1.stop();
+            timerplay->setText(QStringLiteral("timer play"));
+            Image3->setEnabled(true);
+            Image5->setEnabled(true);
+            Image4->setEnabled(true);
+        }
+    } catch (const std::exception &) {
+    }
+}
+
+void Controller::timerint_Change()
+{
+    try {
+        if (timerint->text().isEmpty())
+            timerint->setText(QStringLiteral("1"));
+        if (textToDouble(timerint->text()) < 1)
+            timerint->setText(QStringLiteral("1"));
+        Timer1.setInterval(textToInt32(timerint->text()));
+    } catch (const std::exception &) {
+        // the interval stays as it was
+    }
+}
+
+void Controller::Timer1_Timer()
+{
+    // A tick that arrives while a message box of a step or of an earlier tick
+    // is open is skipped: boxes never pile up, and the next tick tries again.
+    if (m_inTick || m_openBoxes > 0)
+        return;
+    m_inTick = true;
+    try {
+        const int p = truth(textToDouble(slidervalue->text()) > 0);
+        if (!(p < Slider1->maximum())) {
+            Timer1.stop();
+        } else if (textToDouble(changeapart->text()) != 0) {
+            const double step = textToDouble(changeapart->text());
+            const double value = Slider1->value();
+            slidervalue->setText(doubleToText(step + value));
+            Slider1->setValue(textToInt32(slidervalue->text()));
+        }
+    } catch (const std::exception &) {
+        showStepMessage(QStringLiteral("timer error!"));
+    }
+    m_inTick = false;
+}
+
+} // namespace qdv

@@ -1,0 +1,221 @@
+#include "display.h"
+
+#include "conversions.h"
+#include "errors.h"
+#include "program_icon.h"
+#include "twips.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+
+namespace qdv {
+
+using convert::doubleToInt16;
+using convert::truth;
+
+Display::Display(const PlayerFactory &factory)
+    : QWidget(nullptr)
+    , Picture1(new QWidget(this), 0, 0, 4455, 3855)
+    , VScroll1(new QScrollBar(Qt::Vertical, this), 4440, 120, 300, 4095)
+    , HScroll1(new QScrollBar(Qt::Horizontal, this), 0, 3840, 4695, 300)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Q D V    [Display]"));
+    setWindowIcon(programIcon());
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+    setAutoFillBackground(true);
+    setGeometry(twips::rect(60, 345, 5580, 4080));
+
+    Picture1.widget()->setPalette(black);
+    Picture1.widget()->setAutoFillBackground(true);
+    // The bars lie above the picture box where they overlap it.
+    VScroll1.widget()->raise();
+    HScroll1.widget()->raise();
+    // Only finished moves count: arrow and trough clicks, keys, the release of a drag.
+    VScroll1.bar()->setTracking(false);
+    HScroll1.bar()->setTracking(false);
+    connect(VScroll1.bar(), &QScrollBar::valueChanged, this, [this] { VScroll1_change(); });
+    connect(HScroll1.bar(), &QScrollBar::valueChanged, this, [this] { HScroll1_change(); });
+
+    m_player = factory(Picture1.widget());
+    m_player->endOfStream = [this](int result) { MediaPlayer1_EndOfStream(result); };
+    m_player->newStream = [this] { MediaPlayer1_NewStream(); };
+
+    Timer2.setInterval(100);
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    Timer1.start();
+    // The first showing runs Form_Resize; the size set above needs no run of its own.
+    m_handledSize = size();
+}
+
+Display::~Display()
+{
+    Timer1.stop();
+    // The player goes before the picture box that holds its widget.
+    m_player.reset();
+}
+
+QSize Display::frameExtra() const
+{
+    return frameGeometry().size() - size();
+}
+
+float Display::Width() const { return twips::fromPixels(width() + frameExtra().width()); }
+float Display::Height() const { return twips::fromPixels(height() + frameExtra().height()); }
+float Display::ScaleWidth() const { return twips::fromPixels(width()); }
+float Display::ScaleHeight() const { return twips::fromPixels(height()); }
+
+void Display::setWidth(float twipsValue)
+{
+    if (isMinimized() || isMaximized() || isFullScreen())
+        throw InvalidValueError(); // such a window cannot be sized
+    const int client = twips::toPixels(twipsValue) - frameExtra().width();
+    if (client < 0)
+        throw InvalidValueError();
+    resize(client, height());
+    resizeIfChanged();
+}
+
+void Display::setHeight(float twipsValue)
+{
+    if (isMinimized() || isMaximized() || isFullScreen())
+        throw InvalidValueError();
+    const int client = twips::toPixels(twipsValue) - frameExtra().height();
+    if (client < 0)
+        throw InvalidValueError();
+    resize(width(), client);
+    resizeIfChanged();
+}
+
+// Runs Form_Resize once for each new size, whether it came from code or from the
+// window system; a resize event that Qt delivers inside resize() counts as the one.
+void Display::resizeIfChanged()
+{
+    if (size() == m_handledSize)
+        return;
+    m_handledSize = size();
+    Form_Resize();
+}
+
+void Display::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    resizeIfChanged();
+}
+
+void Display::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_handledSize = size();
+        Form_Resize();
+    }
+}
+
+void Display::closeEvent(QCloseEvent *event)
+{
+    // The close box destroys the window, its player and the open clip.
+    Timer1.stop();
+    windows::forget(this);
+    event->accept();
+}
+
+void Display::Form_Resize()
+{
+    try {
+        Player &p = *m_player;
+        p.setLeft(float((Width() - p.width()) / 2.0));
+        p.setTop(float((Height() - p.height()) / 2.0));
+        recalcdisplay();
+    } catch (const std::exception &) {
+        // ends quietly at the failing step
+    }
+}
+
+void Display::recalcdisplay()
+{
+    try {
+        for (int pass = 0; pass < 2; ++pass)
+            onePass();
+    } catch (const std::exception &) {
+        // ends quietly; what was set stays, the next resize or clip recomputes
+    }
+}
+
+void Display::onePass()
+{
+    Player &p = *m_player;
+
+    const float needH = float(p.width() - truth(VScroll1.visible()) * VScroll1.width());
+    if (needH > ScaleWidth()) {
+        HScroll1.setVisible(true);
+        HScroll1.setLeft(0);
+        HScroll1.setTop(ScaleHeight() - HScroll1.height());
+        HScroll1.setWidth(ScaleWidth() + truth(VScroll1.visible()) * VScroll1.width());
+        Picture1.setHeight(std::abs(ScaleHeight() - HScroll1.height()));
+        HScroll1.setMax(doubleToInt16(std::abs(double(p.width()) - Picture1.width())));
+        HScroll1.setLargeChange(doubleToInt16(HScroll1.max() / 5.0 + 1));
+        HScroll1.setSmallChange(doubleToInt16(HScroll1.max() / 20.0 + 1));
+    } else {
+        HScroll1.setVisible(false);
+        Picture1.setHeight(ScaleHeight());
+        p.setLeft(0);
+    }
+
+    const float needV = float(p.height() - truth(HScroll1.visible()) * HScroll1.height());
+    if (needV > ScaleHeight()) {
+        VScroll1.setVisible(true);
+        VScroll1.setLeft(ScaleWidth() - VScroll1.width());
+        VScroll1.setTop(0);
+        VScroll1.setHeight(std::abs(ScaleHeight() + truth(HScroll1.visible()) * HScroll1.height()));
+        Picture1.setWidth(ScaleWidth() - VScroll1.width());
+        VScroll1.setMax(doubleToInt16(double(p.height()) - Picture1.height()));
+        VScroll1.setLargeChange(doubleToInt16(VScroll1.max() / 5.0 + 1));
+        VScroll1.setSmallChange(doubleToInt16(VScroll1.max() / 20.0 + 1));
+    } else {
+        VScroll1.setVisible(false);
+        Picture1.setWidth(ScaleWidth());
+        p.setTop(0);
+    }
+}
+
+void Display::Timer1_Timer()
+{
+    try {
+        Player &p = *m_player;
+        p.setLeft(float((Width() - p.width()) / 2.0 - 50));
+        p.setTop(float((Height() - p.height()) / 2.0 - 200));
+    } catch (const std::exception &) {
+        // a failing player ends the tick; the next one tries again
+    }
+}
+
+void Display::HScroll1_change()
+{
+    try {
+        m_player->setLeft(float(-HScroll1.value()));
+    } catch (const std::exception &) {
+    }
+}
+
+void Display::VScroll1_change()
+{
+    try {
+        m_player->setTop(float(-VScroll1.value()));
+    } catch (const std::exception &) {
+    }
+}
+
+void Display::setPicture1BackColor(std::int32_t color)
+{
+    const auto c = std::uint32_t(color);
+    QPalette pal = Picture1.widget()->palette();
+    pal.setColor(QPalette::Window, QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
+    Picture1.widget()->setPalette(pal);
+}
+
+} // namespace qdv

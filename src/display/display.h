@@ -1,0 +1,69 @@
+#pragma once
+
+#include "twips_control.h"
+#include "windows.h"
+
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+namespace qdv {
+
+// The display window: hosts the player in Picture1, keeps it centred and shows
+// scroll bars when the player is larger than the client area. All geometry is
+// in twips.
+class Display : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Display(const PlayerFactory &factory);
+    ~Display() override;
+
+    Player &MediaPlayer1() { return *m_player; }
+
+    // Outer size (frame and title bar included) and client size.
+    float Width() const;
+    float Height() const;
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    // Writing the outer size runs Form_Resize inside the write when the size changes.
+    void setWidth(float twips);
+    void setHeight(float twips);
+
+    void Form_Resize();
+    void recalcdisplay();
+    void HScroll1_change();
+    void VScroll1_change();
+    void Timer1_Timer();
+
+    // The player's notifications and the file-name display.
+    void MediaPlayer1_EndOfStream(int result);
+    void MediaPlayer1_NewStream();
+    void ShowFileName(const QString &path);
+
+    // Picture1's background colour as &H00BBGGRR&.
+    void setPicture1BackColor(std::int32_t color);
+
+    TwipsControl Picture1;
+    ScrollBarControl VScroll1;
+    ScrollBarControl HScroll1;
+    QTimer Timer1;
+    QTimer Timer2;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void resizeIfChanged();
+    void onePass();
+    QSize frameExtra() const;
+
+    std::unique_ptr<Player> m_player;
+    QSize m_handledSize;
+    bool m_shownOnce = false;
+};
+
+} // namespace qdv
