@@ -1,0 +1,12 @@
+#pragma once
+
+#include "player.h"
+
+#include <memory>
+
+namespace qdv {
+
+// Builds the component that the display window hosts in Picture1.
+std::unique_ptr<Player> createPlayer(QWidget *parent);
+
+} // namespace qdv

@@ -1,0 +1,491 @@
+#include "video_player.h"
+
+#include "player_controls.h"
+#include "twips.h"
+#include "video_surface.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qdv {
+
+namespace {
+
+// The design-time size of the component, before a clip gives it one.
+constexpr float designWidth = 4290;
+constexpr float designHeight = 3795;
+
+} // namespace
+
+VideoPlayer::VideoPlayer(QWidget *parent)
+    : QWidget(parent)
+    , m_engine(std::make_unique<media::Engine>())
+    , m_surface(new VideoSurface(this))
+    , m_controls(new PlayerControls(this))
+{
+    setObjectName("MediaPlayer1");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::ClickFocus);
+    setGeometry(twips::rect(m_left, m_top, designWidth, designHeight));
+    resizeEvent(nullptr);
+
+    // Engine threads: park the newest frame and post one call to the UI thread.
+    m_engine->setFrameCallback([this](const media::FramePtr &frame, uint64_t serial) {
+        std::unique_lock lock(m_mailboxMutex);
+        if (m_mailboxFrame)
+            ++m_mailboxSuperseded;
+        m_mailboxFrame = frame;
+        m_mailboxSerial = serial;
+        if (m_mailboxPosted)
+            return;
+        m_mailboxPosted = true;
+        lock.unlock();
+        QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
+    });
+    m_engine->setIndexCallback([this] {
+        QMetaObject::invokeMethod(this, &VideoPlayer::indexCompleted, Qt::QueuedConnection);
+    });
+    m_engine->setEndCallback([this] {
+        QMetaObject::invokeMethod(this, &VideoPlayer::playbackEnded, Qt::QueuedConnection);
+    });
+    m_engine->setAudioOutput(&m_audio);
+
+    connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::convertShownFrame);
+    connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
+    connect(m_controls, &PlayerControls::playPauseClicked, this,
+            &VideoPlayer::togglePlayFromControls);
+    connect(m_controls, &PlayerControls::seekRequested, this, &VideoPlayer::seekFromControls);
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    // Stop the engine's threads first: no callback may run into a half-destroyed widget.
+    m_engine.reset();
+}
+
+void VideoPlayer::requireClip() const
+{
+    if (!m_open)
+        throw PlayerError("no clip open");
+}
+
+void VideoPlayer::raiseEvent(const std::function<void()> &event)
+{
+    // The host's handlers trap their own errors; nothing may escape into Qt's event loop.
+    try {
+        event();
+    } catch (...) {
+    }
+}
+
+// ---- opening ----
+
+void VideoPlayer::open(const QString &path)
+{
+    closeClip();
+    try {
+        // Bounded: probes the head of the file and decodes its first frame.
+        m_engine->open(path.toStdString());
+    } catch (const std::exception &error) {
+        closeClip();
+        throw PlayerError(error.what());
+    }
+    m_open = true;
+    m_loading = true;
+    m_path = path;
+    const media::StreamInfo info = m_engine->info();
+    m_surface->setVideo(videoDisplaySize(), info.rotation);
+    m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
+    applyDisplaySize();
+    if (info.hasAudio)
+        m_audio.open();
+    m_engine->requestFrame(0);
+}
+
+void VideoPlayer::closeClip()
+{
+    if (m_engine->isOpen())
+        m_engine->close();
+    {
+        std::lock_guard lock(m_mailboxMutex);
+        m_mailboxFrame.reset();
+    }
+    m_open = false;
+    m_loading = false;
+    m_path.clear();
+    m_positionWritten = false;
+    m_writtenPosition = 0;
+    m_shownFrame.reset();
+    m_backImage = QImage();
+    m_surface->clear();
+    m_controls->setFrameCount(0);
+    m_controls->setPlaying(false);
+    m_controls->setPosition(0, QString());
+}
+
+QString VideoPlayer::mediaInfoString(int kind)
+{
+    return kind == ClipPath ? m_path : QString();
+}
+
+// ---- frames from the engine ----
+
+void VideoPlayer::takeFrame()
+{
+    media::FramePtr frame;
+    uint64_t serial = 0;
+    {
+        std::lock_guard lock(m_mailboxMutex);
+        frame = std::move(m_mailboxFrame);
+        m_mailboxFrame.reset();
+        serial = m_mailboxSerial;
+        m_mailboxPosted = false;
+    }
+    // A frame answering an older request than the newest one is never shown.
+    if (!frame || !m_open || serial < m_engine->currentSerial())
+        return;
+    showFrame(frame);
+}
+
+void VideoPlayer::showFrame(const media::FramePtr &frame)
+{
+    m_shownFrame = frame;
+    ++m_framesShown;
+    convertShownFrame();
+    updateControlsPosition(frame->index());
+    if (m_loading) {
+        m_loading = false;
+        if (isVisible())
+            m_surface->repaint(); // on screen before the host hears of the clip
+        if (newStream)
+            raiseEvent(newStream);
+    }
+}
+
+void VideoPlayer::convertShownFrame()
+{
+    if (!m_shownFrame)
+        return;
+    const QSize size = m_surface->frameSize();
+    if (size.isEmpty())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    // Converted into the image that is not on screen, then swapped in whole.
+    if (m_backImage.size() != size || !m_backImage.isDetached())
+        m_backImage = QImage(size, QImage::Format_RGB32);
+    if (m_backImage.isNull())
+        return;
+    if (!m_converter.convert(*m_shownFrame, m_backImage.bits(), size.width(), size.height(),
+                             int(m_backImage.bytesPerLine())))
+        return;
+    const QImage shown = m_surface->frame();
+    m_surface->setFrame(m_backImage, m_shownFrame->index());
+    m_backImage = shown;
+    m_convertMs += double(timer.nsecsElapsed()) / 1e6;
+}
+
+void VideoPlayer::updateControlsPosition(int64_t frame)
+{
+    const QString text = m_displayMode == Frames
+        ? QString::number(frame)
+        : QString::number(m_engine->frameTime(frame), 'f', 2);
+    m_controls->setPosition(int(std::min<int64_t>(frame, INT32_MAX)), text);
+}
+
+int64_t VideoPlayer::framesSuperseded() const
+{
+    std::lock_guard lock(const_cast<std::mutex &>(m_mailboxMutex));
+    return m_mailboxSuperseded;
+}
+
+void VideoPlayer::indexCompleted()
+{
+    if (m_open)
+        m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
+}
+
+void VideoPlayer::playbackEnded()
+{
+    if (!m_open)
+        return;
+    m_controls->setPlaying(false);
+    m_audio.setPaused(true);
+    if (m_endReported)
+        return;
+    m_endReported = true;
+    if (endOfStream)
+        raiseEvent([this] { endOfStream(0); });
+}
+
+// ---- transport ----
+
+void VideoPlayer::play()
+{
+    requireClip();
+    m_positionWritten = false;
+    m_endReported = false;
+    m_engine->play();
+    m_controls->setPlaying(true);
+}
+
+void VideoPlayer::pause()
+{
+    requireClip();
+    m_engine->pause();
+    m_audio.setPaused(true);
+    m_controls->setPlaying(false);
+}
+
+void VideoPlayer::stop()
+{
+    // Stop is also the program's exit and step command: harmless without a clip.
+    if (!m_open)
+        return;
+    m_engine->stop();
+    m_audio.setPaused(true);
+    m_controls->setPlaying(false);
+}
+
+void VideoPlayer::togglePlayFromControls()
+{
+    if (!m_open)
+        return;
+    if (m_engine->playState() == media::Engine::PlayState::Playing)
+        pause();
+    else
+        play();
+}
+
+int VideoPlayer::playState()
+{
+    if (!m_open)
+        return NoClip;
+    if (m_loading)
+        return Waiting;
+    switch (m_engine->playState()) {
+    case media::Engine::PlayState::Playing:
+        return Playing;
+    case media::Engine::PlayState::Paused:
+        return Paused;
+    case media::Engine::PlayState::Stopped:
+        break;
+    }
+    return Stopped;
+}
+
+// ---- positions ----
+
+double VideoPlayer::currentPosition()
+{
+    if (!m_open)
+        return 0;
+    if (m_positionWritten && m_engine->playState() != media::Engine::PlayState::Playing)
+        return m_writtenPosition;
+    return m_displayMode == Frames ? double(m_engine->positionFrame()) : m_engine->position();
+}
+
+void VideoPlayer::setCurrentPosition(double pos)
+{
+    requireClip();
+    if (std::isnan(pos))
+        throw PlayerError("invalid property value");
+    int64_t frame = 0;
+    if (m_displayMode == Frames) {
+        const double last = double(std::max<int64_t>(0, m_engine->frameCount() - 1));
+        pos = std::clamp(pos, 0.0, last);
+        frame = int64_t(std::floor(pos + 1e-9));
+    } else {
+        pos = std::clamp(pos, 0.0, std::max(0.0, m_engine->duration()));
+        frame = m_engine->frameAtTime(pos);
+    }
+    m_writtenPosition = pos;
+    m_positionWritten = true;
+    m_audio.setPaused(true);
+    m_engine->requestFrame(frame);
+    m_controls->setPlaying(false);
+}
+
+void VideoPlayer::seekFromControls(int frame)
+{
+    if (!m_open)
+        return;
+    m_positionWritten = false;
+    m_engine->requestFrame(frame);
+    m_controls->setPlaying(false);
+}
+
+double VideoPlayer::selectionEnd()
+{
+    if (!m_open)
+        return 0;
+    return m_displayMode == Frames ? double(m_engine->frameCount()) : m_engine->duration();
+}
+
+void VideoPlayer::setDisplayMode(int mode)
+{
+    if (mode != Seconds && mode != Frames)
+        throw PlayerError("invalid property value");
+    if (mode == m_displayMode)
+        return;
+    m_displayMode = mode;
+    // The written value was in the old unit: from now on report the frame it showed.
+    m_positionWritten = false;
+    if (m_shownFrame)
+        updateControlsPosition(m_shownFrame->index());
+}
+
+// ---- size and place ----
+
+QSize VideoPlayer::videoDisplaySize() const
+{
+    const media::StreamInfo info = m_engine->info();
+    int w = info.width;
+    const int h = info.height;
+    if (info.sarNum > 0 && info.sarDen > 0 && info.sarNum != info.sarDen)
+        w = std::max(1, int(std::lround(double(w) * info.sarNum / info.sarDen)));
+    if (info.rotation == 90 || info.rotation == 270)
+        return QSize(h, w);
+    return QSize(w, h);
+}
+
+int VideoPlayer::barHeight() const
+{
+    return m_controls->anyShown() ? m_controls->barHeight() : 0;
+}
+
+void VideoPlayer::resizeEvent(QResizeEvent *)
+{
+    const int bar = barHeight();
+    const int w = QWidget::width();
+    const int h = QWidget::height();
+    m_surface->setGeometry(0, 0, w, std::max(0, h - bar));
+    m_controls->setGeometry(0, std::max(0, h - bar), w, bar);
+}
+
+void VideoPlayer::resizePicture(QSize picture)
+{
+    resize(picture.width(), picture.height() + barHeight());
+    // A hidden widget gets its resize event late; the layout must be right at once.
+    resizeEvent(nullptr);
+}
+
+void VideoPlayer::applyDisplaySize()
+{
+    if (m_preset == DisplaySize::FullScreen) {
+        enterFullScreen();
+        return;
+    }
+    if (!m_open)
+        return;
+    const QScreen *scr = screen();
+    const QSize screenSize = scr ? scr->geometry().size() : QSize(1024, 768);
+    resizePicture(pictureSizeForPreset(m_preset, videoDisplaySize(), m_surface->size(),
+                                       screenSize));
+}
+
+void VideoPlayer::setDisplaySize(int preset)
+{
+    if (!isDisplaySize(preset))
+        throw PlayerError("invalid property value");
+    const auto wanted = DisplaySize(preset);
+    if (m_fullScreen) {
+        if (wanted == DisplaySize::FullScreen)
+            return;
+        leaveFullScreen();
+    }
+    if (wanted == DisplaySize::FullScreen)
+        m_presetBeforeFullScreen = m_preset;
+    m_preset = wanted;
+    applyDisplaySize();
+}
+
+void VideoPlayer::enterFullScreen()
+{
+    if (m_fullScreen)
+        return;
+    m_fullScreen = true;
+    m_geometryBeforeFullScreen = geometry();
+    setWindowFlags(windowFlags() | Qt::Window);
+    showFullScreen();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void VideoPlayer::leaveFullScreen()
+{
+    if (!m_fullScreen)
+        return;
+    m_fullScreen = false;
+    m_preset = m_presetBeforeFullScreen;
+    setWindowFlags(windowFlags() & ~Qt::Window);
+    setWindowState(Qt::WindowNoState);
+    setGeometry(m_geometryBeforeFullScreen);
+    move(twips::toPixels(m_left), twips::toPixels(m_top));
+    show();
+}
+
+void VideoPlayer::keyPressEvent(QKeyEvent *event)
+{
+    if (m_fullScreen && event->key() == Qt::Key_Escape) {
+        leaveFullScreen();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VideoPlayer::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (m_fullScreen) {
+        leaveFullScreen();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void VideoPlayer::setShowControls(bool show)
+{
+    const QSize picture = m_surface->size();
+    m_controls->setButtonShown(show);
+    if (!m_fullScreen)
+        resizePicture(picture);
+}
+
+void VideoPlayer::setShowPositionControls(bool show)
+{
+    const QSize picture = m_surface->size();
+    m_controls->setPositionShown(show);
+    if (!m_fullScreen)
+        resizePicture(picture);
+}
+
+void VideoPlayer::setLeft(float twips)
+{
+    m_left = twips;
+    if (!m_fullScreen)
+        move(twips::toPixels(m_left), twips::toPixels(m_top));
+}
+
+void VideoPlayer::setTop(float twips)
+{
+    m_top = twips;
+    if (!m_fullScreen)
+        move(twips::toPixels(m_left), twips::toPixels(m_top));
+}
+
+float VideoPlayer::width()
+{
+    return float(twips::fromPixels(QWidget::width()));
+}
+
+float VideoPlayer::height()
+{
+    return float(twips::fromPixels(QWidget::height()));
+}
+
+} // namespace qdv

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "player.h"
+
+#include <QImage>
+#include <QRect>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "audio_output.h"
+#include "display_size.h"
+#include "engine.h"
+
+namespace qdv {
+
+class PlayerControls;
+class VideoSurface;
+
+// The media player component on the engine: the picture, the own controls under it, and
+// sound. Every Player member runs on the UI thread and returns at once: frame requests
+// are queued in the engine (the newest wins), reads come from the engine's snapshot.
+// Engine callbacks arrive on engine threads and are handed to the UI thread through a
+// one-frame mailbox and queued calls; nothing here touches a Qt object off the UI thread.
+class VideoPlayer : public QWidget, public Player
+{
+    Q_OBJECT
+public:
+    explicit VideoPlayer(QWidget *parent);
+    ~VideoPlayer() override;
+
+    QWidget *widget() override { return this; }
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void open(const QString &path) override;
+    QString mediaInfoString(int kind) override;
+    double currentPosition() override;
+    void setCurrentPosition(double pos) override;
+    double selectionEnd() override;
+    int playState() override;
+    void setDisplaySize(int preset) override;
+    void setDisplayMode(int mode) override;
+    void setShowControls(bool show) override;
+    void setShowPositionControls(bool show) override;
+    void setLeft(float twips) override;
+    void setTop(float twips) override;
+    float left() override { return m_left; }
+    float top() override { return m_top; }
+    float width() override;
+    float height() override;
+
+    // For tests and benchmarks: the picture area, and counters of the frames shown and of
+    // the frames that a newer one replaced before the UI thread could show them.
+    VideoSurface *surface() const { return m_surface; }
+    int64_t framesShown() const { return m_framesShown; }
+    int64_t framesSuperseded() const;
+    // Milliseconds of UI-thread time spent converting frames, in total.
+    double convertMilliseconds() const { return m_convertMs; }
+
+signals:
+    // A frame was painted on screen (UI thread).
+    void framePainted(qint64 index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void requireClip() const;
+    void takeFrame();           // UI thread: the newest frame from the mailbox
+    void showFrame(const media::FramePtr &frame);
+    void convertShownFrame();   // UI thread: the shown frame at the surface's size
+    void indexCompleted();
+    void playbackEnded();
+    void seekFromControls(int frame);
+    void togglePlayFromControls();
+    void closeClip();
+    void updateControlsPosition(int64_t frame);
+
+    QSize videoDisplaySize() const;
+    int barHeight() const;
+    void applyDisplaySize();
+    void resizePicture(QSize picture);
+    void enterFullScreen();
+    void leaveFullScreen();
+    void raiseEvent(const std::function<void()> &event);
+
+    // Engine threads write, the UI thread takes; m_mailboxMutex guards the m_mailbox* fields.
+    std::mutex m_mailboxMutex;
+    media::FramePtr m_mailboxFrame;
+    uint64_t m_mailboxSerial = 0;
+    bool m_mailboxPosted = false;
+    int64_t m_mailboxSuperseded = 0;
+
+    // Everything below: UI thread only.
+    QtAudioOutput m_audio;          // outlives m_engine (declared first)
+    std::unique_ptr<media::Engine> m_engine;
+    media::BgraConverter m_converter;
+    VideoSurface *m_surface = nullptr;
+    PlayerControls *m_controls = nullptr;
+
+    QString m_path;                 // the open clip's full path, "" with none
+    bool m_open = false;
+    bool m_loading = false;         // opened, first frame not yet shown (play state 3)
+    bool m_endReported = false;     // the end event of the current play() was raised
+    int m_displayMode = Frames;
+    // The last position written, in the unit it was written in; reads return it until
+    // playback moves the position (m_positionWritten false).
+    bool m_positionWritten = false;
+    double m_writtenPosition = 0;
+    media::FramePtr m_shownFrame;
+    QImage m_backImage;             // the next frame is converted into this, then swapped in
+    int64_t m_framesShown = 0;
+    double m_convertMs = 0;
+
+    DisplaySize m_preset = DisplaySize::Own;
+    bool m_fullScreen = false;
+    DisplaySize m_presetBeforeFullScreen = DisplaySize::Own;
+    QRect m_geometryBeforeFullScreen;
+    float m_left = 0, m_top = 0;   // extender Left/Top as written, twips
+};
+
+} // namespace qdv

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Clips for the player widget's own tests, next to the shared fixtures: a clip with
+# non-square pixels and one that must be shown turned by 90 degrees. Each frame carries
+# its number in the same 16-cell code as the shared fixtures. Existing files are kept.
+set -eu
+
+out=${1:?usage: make_player_fixtures.sh OUTDIR}
+mkdir -p "$out"
+cd "$out"
+
+ff="ffmpeg -nostdin -hide_banner -loglevel error -y"
+bit='mod(floor(N/pow(2,15-floor(X*16/W))),2)'
+code="format=yuv420p,geq=lum='if(lt(Y,H/4),16+219*$bit,if(lt(Y,H/2),235-219*$bit,90))':cb=128:cr=128"
+
+if [ ! -e sar2.mp4 ]; then
+    $ff -f lavfi -i color=c=gray:s=320x240:r=25:d=2 -vf "$code,setsar=2" \
+        -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -f mp4 tmp_sar2.mp4
+    mv tmp_sar2.mp4 sar2.mp4
+fi
+if [ ! -e rotated90.mp4 ]; then
+    $ff -f lavfi -i color=c=gray:s=320x240:r=25:d=2 -vf "$code" \
+        -c:v libx264 -preset veryfast -g 25 -pix_fmt yuv420p -f mp4 tmp_upright.mp4
+    $ff -i tmp_upright.mp4 -c copy -metadata:s:v:0 rotate=90 -f mp4 tmp_rotated90.mp4
+    rm -f tmp_upright.mp4
+    mv tmp_rotated90.mp4 rotated90.mp4
+fi
