@@ -46,7 +46,7 @@ struct Slot
 };
 
 Slot<Controller> s_controller;
-Slot<Display> s_wmp;
+Slot<DisplayWindow> s_wmp;
 Slot<OptionWindow> s_wmpcontroller;
 Slot<AboutWindow> s_about;
 
@@ -65,7 +65,7 @@ std::function<void()> &endHandler()
 } // namespace
 
 Controller &controller() { return s_controller.get(); }
-Display &wmp() { return s_wmp.get(playerFactory()); }
+DisplayWindow &wmp() { return s_wmp.get(playerFactory()); }
 OptionWindow &wmpcontroller() { return s_wmpcontroller.get(); }
 AboutWindow &about() { return s_about.get(); }
 

@@ -10,7 +10,7 @@ class QWidget;
 namespace qdv {
 
 class Controller;
-class Display;
+class DisplayWindow;
 class OptionWindow;
 class AboutWindow;
 
@@ -22,7 +22,7 @@ using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
 namespace windows {
 
 Controller &controller();
-Display &wmp();
+DisplayWindow &wmp();
 OptionWindow &wmpcontroller();
 AboutWindow &about();
 

@@ -25,6 +25,8 @@ Controller::Controller()
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Q D V    [Controller]"));
     setWindowIcon(programIcon());
+    // The layout's widths are made for a narrow Japanese UI font at 9 points.
+    setFont(layoutFont(kMsPGothic, 9, false));
     buildLayout();
     connectHandlers();
     centreOnScreen();

@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "caption_button.h"
 #include "fonts.h"
 #include "twips.h"
 
@@ -103,7 +104,7 @@ QWidget *makeWidget(const Row &row, QWidget *parent)
     const QString text = QString::fromUtf8(row.text ? row.text : "");
     switch (row.kind) {
     case Kind::Button:
-        return new QPushButton(text, parent);
+        return new CaptionButton(text, parent);
     case Kind::Check: {
         auto *box = new QCheckBox(text, parent);
         box->setChecked(row.flags & Checked);

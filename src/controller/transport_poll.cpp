@@ -71,7 +71,7 @@ void Controller::Timer2_Timer()
         CurrentPosition->setText(doubleToText(player().currentPosition()));
         selectionend->setText(doubleToText(player().selectionEnd()));
         if (dispstyle->checkState() == Qt::Checked) {
-            Display &display = windows::wmp();
+            DisplayWindow &display = windows::wmp();
             display.setWidth(float(player().width() + display.HScroll1.height()));
             display.setHeight(float(player().height() + display.VScroll1.width() + 398));
         }

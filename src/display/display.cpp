@@ -13,7 +13,7 @@ namespace qdv {
 using convert::doubleToInt16;
 using convert::truth;
 
-Display::Display(const PlayerFactory &factory)
+DisplayWindow::DisplayWindow(const PlayerFactory &factory)
     : QWidget(nullptr)
     , Picture1(new QWidget(this), 0, 0, 4455, 3855)
     , VScroll1(new QScrollBar(Qt::Vertical, this), 4440, 120, 300, 4095)
@@ -51,24 +51,24 @@ Display::Display(const PlayerFactory &factory)
     m_handledSize = size();
 }
 
-Display::~Display()
+DisplayWindow::~DisplayWindow()
 {
     Timer1.stop();
     // The player goes before the picture box that holds its widget.
     m_player.reset();
 }
 
-QSize Display::frameExtra() const
+QSize DisplayWindow::frameExtra() const
 {
     return frameGeometry().size() - size();
 }
 
-float Display::Width() const { return twips::fromPixels(width() + frameExtra().width()); }
-float Display::Height() const { return twips::fromPixels(height() + frameExtra().height()); }
-float Display::ScaleWidth() const { return twips::fromPixels(width()); }
-float Display::ScaleHeight() const { return twips::fromPixels(height()); }
+float DisplayWindow::Width() const { return twips::fromPixels(width() + frameExtra().width()); }
+float DisplayWindow::Height() const { return twips::fromPixels(height() + frameExtra().height()); }
+float DisplayWindow::ScaleWidth() const { return twips::fromPixels(width()); }
+float DisplayWindow::ScaleHeight() const { return twips::fromPixels(height()); }
 
-void Display::setWidth(float twipsValue)
+void DisplayWindow::setWidth(float twipsValue)
 {
     if (isMinimized() || isMaximized() || isFullScreen())
         throw InvalidValueError(); // such a window cannot be sized
@@ -79,7 +79,7 @@ void Display::setWidth(float twipsValue)
     resizeIfChanged();
 }
 
-void Display::setHeight(float twipsValue)
+void DisplayWindow::setHeight(float twipsValue)
 {
     if (isMinimized() || isMaximized() || isFullScreen())
         throw InvalidValueError();
@@ -92,7 +92,7 @@ void Display::setHeight(float twipsValue)
 
 // Runs Form_Resize once for each new size, whether it came from code or from the
 // window system; a resize event that Qt delivers inside resize() counts as the one.
-void Display::resizeIfChanged()
+void DisplayWindow::resizeIfChanged()
 {
     if (size() == m_handledSize)
         return;
@@ -100,13 +100,13 @@ void Display::resizeIfChanged()
     Form_Resize();
 }
 
-void Display::resizeEvent(QResizeEvent *event)
+void DisplayWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     resizeIfChanged();
 }
 
-void Display::showEvent(QShowEvent *event)
+void DisplayWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!m_shownOnce) {
@@ -116,7 +116,7 @@ void Display::showEvent(QShowEvent *event)
     }
 }
 
-void Display::closeEvent(QCloseEvent *event)
+void DisplayWindow::closeEvent(QCloseEvent *event)
 {
     // The close box destroys the window, its player and the open clip.
     Timer1.stop();
@@ -124,7 +124,7 @@ void Display::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void Display::Form_Resize()
+void DisplayWindow::Form_Resize()
 {
     try {
         Player &p = *m_player;
@@ -136,7 +136,7 @@ void Display::Form_Resize()
     }
 }
 
-void Display::recalcdisplay()
+void DisplayWindow::recalcdisplay()
 {
     try {
         for (int pass = 0; pass < 2; ++pass)
@@ -146,7 +146,7 @@ void Display::recalcdisplay()
     }
 }
 
-void Display::onePass()
+void DisplayWindow::onePass()
 {
     Player &p = *m_player;
 
@@ -183,7 +183,7 @@ void Display::onePass()
     }
 }
 
-void Display::Timer1_Timer()
+void DisplayWindow::Timer1_Timer()
 {
     try {
         Player &p = *m_player;
@@ -194,7 +194,7 @@ void Display::Timer1_Timer()
     }
 }
 
-void Display::HScroll1_change()
+void DisplayWindow::HScroll1_change()
 {
     try {
         m_player->setLeft(float(-HScroll1.value()));
@@ -202,7 +202,7 @@ void Display::HScroll1_change()
     }
 }
 
-void Display::VScroll1_change()
+void DisplayWindow::VScroll1_change()
 {
     try {
         m_player->setTop(float(-VScroll1.value()));
@@ -210,7 +210,7 @@ void Display::VScroll1_change()
     }
 }
 
-void Display::setPicture1BackColor(std::int32_t color)
+void DisplayWindow::setPicture1BackColor(std::int32_t color)
 {
     const auto c = std::uint32_t(color);
     QPalette pal = Picture1.widget()->palette();

@@ -13,12 +13,12 @@ namespace qdv {
 // The display window: hosts the player in Picture1, keeps it centred and shows
 // scroll bars when the player is larger than the client area. All geometry is
 // in twips.
-class Display : public QWidget
+class DisplayWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Display(const PlayerFactory &factory);
-    ~Display() override;
+    explicit DisplayWindow(const PlayerFactory &factory);
+    ~DisplayWindow() override;
 
     Player &MediaPlayer1() { return *m_player; }
 

@@ -9,7 +9,7 @@
 
 namespace qdv {
 
-void Display::MediaPlayer1_EndOfStream(int)
+void DisplayWindow::MediaPlayer1_EndOfStream(int)
 {
     try {
         Controller &c = windows::controller();
@@ -19,7 +19,7 @@ void Display::MediaPlayer1_EndOfStream(int)
     }
 }
 
-void Display::MediaPlayer1_NewStream()
+void DisplayWindow::MediaPlayer1_NewStream()
 {
     try {
         recalcdisplay();
@@ -41,7 +41,7 @@ void Display::MediaPlayer1_NewStream()
 
 // Shows the last component of a path: the text after the last separator,
 // found by a backward scan whose counter is a 16-bit number.
-void Display::ShowFileName(const QString &path)
+void DisplayWindow::ShowFileName(const QString &path)
 {
     QLineEdit *box = windows::controller().ofilename;
     try {

@@ -13,9 +13,10 @@ constexpr int kSlots = 64;
 
 QString slotPath(int slot)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
+    static const QString dir = [] {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    }();
     return dir + QStringLiteral("/qdv-%1.lock").arg(slot);
 }
 

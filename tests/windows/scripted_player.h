@@ -1,0 +1,101 @@
+#pragma once
+
+#include "player.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+
+namespace qdv::test {
+
+// A player double: records the calls that change the player, answers with what
+// the test sets and throws for the members it is told to fail.
+class ScriptedPlayer : public QWidget, public Player
+{
+public:
+    explicit ScriptedPlayer(QWidget *parent)
+        : QWidget(parent)
+    {}
+
+    QStringList calls;      // "stop", "position 11", "open /x.mp4", ...
+    QStringList *log = nullptr; // the same calls, kept after the player is gone
+    QSet<QString> failing;  // member names that throw: "stop", "currentPosition", ...
+    bool failAll = false;
+
+    double position = 0;
+    double length = 0;
+    int state = NoClip;
+    QString path;
+    float leftTwips = 0, topTwips = 0, widthTwips = 4290, heightTwips = 3795;
+
+    QWidget *widget() override { return this; }
+    void play() override { record("play"); }
+    void pause() override { record("pause"); }
+    void stop() override { record("stop"); }
+    void open(const QString &file) override
+    {
+        check("open");
+        path = file;
+        note(QStringLiteral("open ") + file);
+    }
+    QString mediaInfoString(int kind) override
+    {
+        check("mediaInfoString");
+        return kind == ClipPath ? path : QString();
+    }
+    double currentPosition() override { return check("currentPosition"), position; }
+    void setCurrentPosition(double pos) override
+    {
+        check("setCurrentPosition");
+        position = pos;
+        note(QStringLiteral("position ") + QString::number(pos));
+    }
+    double selectionEnd() override { return check("selectionEnd"), length; }
+    int playState() override { return check("playState"), state; }
+    void setDisplaySize(int preset) override
+    {
+        check("setDisplaySize");
+        note(QStringLiteral("size %1").arg(preset));
+    }
+    void setDisplayMode(int mode) override
+    {
+        check("setDisplayMode");
+        note(QStringLiteral("mode %1").arg(mode));
+    }
+    void setShowControls(bool show) override
+    {
+        check("setShowControls");
+        note(QStringLiteral("controls23 %1").arg(show));
+    }
+    void setShowPositionControls(bool show) override
+    {
+        check("setShowPositionControls");
+        note(QStringLiteral("controls1086 %1").arg(show));
+    }
+    void setLeft(float twips) override { check("setLeft"), leftTwips = twips; }
+    void setTop(float twips) override { check("setTop"), topTwips = twips; }
+    float left() override { return check("left"), leftTwips; }
+    float top() override { return check("top"), topTwips; }
+    float width() override { return check("width"), widthTwips; }
+    float height() override { return check("height"), heightTwips; }
+
+private:
+    void check(const char *member)
+    {
+        if (failAll || failing.contains(QLatin1String(member)))
+            throw PlayerError("scripted failure");
+    }
+    void record(const char *member)
+    {
+        check(member);
+        note(QLatin1String(member));
+    }
+    void note(const QString &call)
+    {
+        calls << call;
+        if (log)
+            *log << call;
+    }
+};
+
+} // namespace qdv::test

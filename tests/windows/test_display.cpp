@@ -1,0 +1,245 @@
+// The display window's layout: recalcdisplay, the resize handler, the
+// re-centring tick and the scroll bars, on the player double.
+#include "display.h"
+#include "twips.h"
+#include "window_test_support.h"
+
+#include <QTest>
+
+using namespace qdv;
+using namespace qdv::test;
+
+class TestDisplay : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void designState();
+    void designSizesHideBothBars();
+    void barNeededBecauseTheOtherTookRoom();
+    void exactlyAsWideGetsNoBar();
+    void stepSizes_data();
+    void stepSizes();
+    void overflowEndsTheLayout();
+    void narrowClientEndsQuietly();
+    void resizeCentresOnOuterSize();
+    void scrollMovesUntilTheNextTick();
+
+private:
+    void setClient(DisplayWindow &d, float w, float h);
+    std::unique_ptr<WindowTestEnv> m_env;
+};
+
+void TestDisplay::init()
+{
+    m_env = std::make_unique<WindowTestEnv>();
+}
+
+void TestDisplay::cleanup()
+{
+    m_env.reset();
+}
+
+void TestDisplay::setClient(DisplayWindow &d, float w, float h)
+{
+    d.resize(twips::toPixels(w), twips::toPixels(h));
+    QCOMPARE(d.ScaleWidth(), w);
+    QCOMPARE(d.ScaleHeight(), h);
+}
+
+void TestDisplay::designState()
+{
+    DisplayWindow &d = windows::wmp();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.windowTitle(), QStringLiteral("Q D V    [Display]"));
+    QCOMPARE(d.ScaleWidth(), 5580.f);
+    QCOMPARE(d.ScaleHeight(), 4080.f);
+    QCOMPARE(d.geometry().topLeft(), QPoint(twips::toPixels(60), twips::toPixels(345)));
+    QCOMPARE(d.palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(d.Timer1.isActive());
+    QCOMPARE(d.Timer1.interval(), 100);
+    QVERIFY(!d.Timer2.isActive());
+    QCOMPARE(d.HScroll1.height(), 300.f);
+    QCOMPARE(d.VScroll1.width(), 300.f);
+    QVERIFY(d.HScroll1.visible() && d.VScroll1.visible());
+    QCOMPARE(m_env->player->widget()->parentWidget(), d.Picture1.widget());
+}
+
+void TestDisplay::designSizesHideBothBars()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    p.leftTwips = p.topTwips = 77;
+    d.recalcdisplay();
+    QVERIFY(!d.HScroll1.visible());
+    QVERIFY(!d.VScroll1.visible());
+    QCOMPARE(d.Picture1.width(), 5580.f);
+    QCOMPARE(d.Picture1.height(), 4080.f);
+    QCOMPARE(p.leftTwips, 0.f);
+    QCOMPARE(p.topTwips, 0.f);
+    d.Timer1_Timer();
+    QCOMPARE(p.leftTwips, (d.Width() - 4290) / 2 - 50);
+    QCOMPARE(p.topTwips, (d.Height() - 3795) / 2 - 200);
+}
+
+void TestDisplay::barNeededBecauseTheOtherTookRoom()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    setClient(d, 5580, 4080);
+    d.HScroll1.setVisible(false);
+    d.VScroll1.setVisible(false);
+    d.Picture1.setWidth(5580);
+    d.Picture1.setHeight(4080);
+    p.widthTwips = 5400;
+    p.heightTwips = 4300;
+    d.recalcdisplay();
+    QVERIFY(d.HScroll1.visible());
+    QCOMPARE(d.HScroll1.left(), 0.f);
+    QCOMPARE(d.HScroll1.top(), 3780.f);
+    QCOMPARE(d.HScroll1.width(), 5280.f);
+    QCOMPARE(int(d.HScroll1.max()), 120);
+    QCOMPARE(int(d.HScroll1.largeChange()), 25);
+    QCOMPARE(int(d.HScroll1.smallChange()), 7);
+    QCOMPARE(d.Picture1.width(), 5280.f);
+    QCOMPARE(d.Picture1.height(), 3780.f);
+    QVERIFY(d.VScroll1.visible());
+    QCOMPARE(d.VScroll1.left(), 5280.f);
+    QCOMPARE(d.VScroll1.top(), 0.f);
+    QCOMPARE(d.VScroll1.height(), 3780.f);
+    QCOMPARE(int(d.VScroll1.max()), 520);
+    QCOMPARE(int(d.VScroll1.largeChange()), 105);
+    QCOMPARE(int(d.VScroll1.smallChange()), 27);
+    // The widgets follow the twips in pixels.
+    QCOMPARE(d.HScroll1.widget()->geometry(), twips::rect(0, 3780, 5280, 300));
+}
+
+void TestDisplay::exactlyAsWideGetsNoBar()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    d.VScroll1.setVisible(false);
+    p.widthTwips = 5580;
+    p.heightTwips = 1000;
+    d.recalcdisplay();
+    QVERIFY(!d.HScroll1.visible());
+    QVERIFY(!d.VScroll1.visible());
+}
+
+void TestDisplay::stepSizes_data()
+{
+    QTest::addColumn<float>("overhang");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("large");
+    QTest::addColumn<int>("small");
+    QTest::newRow("0") << 0.4f << 0 << 1 << 1;
+    QTest::newRow("10") << 10.f << 10 << 3 << 2;
+    QTest::newRow("30") << 30.f << 30 << 7 << 2;
+    QTest::newRow("50") << 50.f << 50 << 11 << 4;
+    QTest::newRow("32767") << 32767.f << 32767 << 6554 << 1639;
+}
+
+// The horizontal range is the player's overhang over Picture1; the page step is
+// a fifth and the line step a twentieth of it, plus one, rounded half to even.
+void TestDisplay::stepSizes()
+{
+    QFETCH(float, overhang);
+    QFETCH(int, max);
+    QFETCH(int, large);
+    QFETCH(int, small);
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    d.VScroll1.setVisible(true);
+    d.Picture1.setWidth(5280);
+    p.heightTwips = 5000; // keeps the vertical bar
+    p.widthTwips = 5280 + overhang;
+    d.recalcdisplay();
+    QVERIFY(d.HScroll1.visible());
+    QCOMPARE(int(d.HScroll1.max()), max);
+    QCOMPARE(int(d.HScroll1.largeChange()), large);
+    QCOMPARE(int(d.HScroll1.smallChange()), small);
+}
+
+void TestDisplay::overflowEndsTheLayout()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    // A first layout with both bars leaves known ranges.
+    d.HScroll1.setVisible(false);
+    d.VScroll1.setVisible(false);
+    d.Picture1.setWidth(5580);
+    d.Picture1.setHeight(4080);
+    p.widthTwips = 5400;
+    p.heightTwips = 4300;
+    d.recalcdisplay();
+    QCOMPARE(int(d.HScroll1.max()), 120);
+    d.VScroll1.setVisible(false);
+    d.Picture1.setHeight(1234);
+    p.widthTwips = d.Picture1.width() + 40000;
+    p.heightTwips = 100;
+    d.recalcdisplay();
+    QCOMPARE(d.Picture1.height(), 3780.f); // set just before the overflow
+    QCOMPARE(int(d.HScroll1.max()), 120);
+    QCOMPARE(int(d.HScroll1.largeChange()), 25);
+    QCOMPARE(int(d.HScroll1.smallChange()), 7);
+    QVERIFY(!d.VScroll1.visible()); // the vertical decision never ran
+}
+
+void TestDisplay::narrowClientEndsQuietly()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    setClient(d, 150, 150);
+    d.VScroll1.setVisible(true);
+    p.widthTwips = 4000;
+    d.recalcdisplay(); // the bar's width would be negative: refused, trapped
+    QVERIFY(d.HScroll1.visible());
+    QCOMPARE(d.HScroll1.top(), -150.f);
+}
+
+void TestDisplay::resizeCentresOnOuterSize()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    // Larger than the window: both bars are needed, and recalcdisplay leaves the
+    // centred place that Form_Resize gave.
+    p.widthTwips = 7000;
+    p.heightTwips = 6000;
+    d.setWidth(6000); // runs Form_Resize inside the write
+    QCOMPARE(d.Width(), 6000.f);
+    QCOMPARE(p.leftTwips, (6000 - 7000) / 2.f);
+    QCOMPARE(p.topTwips, (d.Height() - 6000) / 2.f);
+    QVERIFY(d.HScroll1.visible() && d.VScroll1.visible());
+    // A player that fits: recalcdisplay puts it at 0, 0.
+    p.widthTwips = 3000;
+    p.heightTwips = 2000;
+    d.setWidth(6015);
+    QCOMPARE(p.leftTwips, 0.f);
+    QCOMPARE(p.topTwips, 0.f);
+    p.leftTwips = -1;
+    d.setWidth(6015); // no change: nothing runs
+    QCOMPARE(p.leftTwips, -1.f);
+    // A failing player ends the handler quietly.
+    p.failing << QStringLiteral("setLeft");
+    d.setHeight(5010);
+    QCOMPARE(d.Height(), 5010.f);
+}
+
+void TestDisplay::scrollMovesUntilTheNextTick()
+{
+    DisplayWindow &d = windows::wmp();
+    ScriptedPlayer &p = *m_env->player;
+    d.HScroll1.setMax(500);
+    d.VScroll1.setMax(500);
+    d.HScroll1.bar()->setValue(120);
+    QCOMPARE(p.leftTwips, -120.f);
+    d.VScroll1.bar()->setValue(200);
+    QCOMPARE(p.topTwips, -200.f);
+    QTest::qWait(150);
+    QCOMPARE(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50);
+    QCOMPARE(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200);
+}
+
+QTEST_MAIN(TestDisplay)
+#include "test_display.moc"

@@ -1,0 +1,235 @@
+// The four single windows: creation on first reference, re-creation after a
+// close, start-up with the tray icon, and the order of shut-down.
+#include "about_window.h"
+#include "controller.h"
+#include "display.h"
+#include "option_window.h"
+#include "single_instance.h"
+#include "twips.h"
+#include "window_test_support.h"
+
+#include <QApplication>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qdv;
+using namespace qdv::test;
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void controllerDesign();
+    void displayCreatedByFirstPollHidden();
+    void closedWindowComesBackNew();
+    void infoAndOptionMakeOneWindowEach();
+    void loadAddsTrayIcon();
+    void previousInstance();
+    void exitOrder();
+    void exitWithFailingPlayer();
+    void closeBoxOrder();
+
+private:
+    QStringList watchDestruction();
+    QTemporaryDir m_runtime;
+    std::unique_ptr<WindowTestEnv> m_env;
+    QStringList m_destroyed;
+};
+
+void TestLifecycle::initTestCase()
+{
+    // Copies of the program are seen through lock files in the runtime folder.
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+}
+
+void TestLifecycle::init()
+{
+    m_env = std::make_unique<WindowTestEnv>();
+    m_destroyed.clear();
+}
+
+void TestLifecycle::cleanup()
+{
+    if (windows::controllerExists())
+        delete &windows::controller();
+    m_env.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Records the destruction of each window by its name.
+QStringList TestLifecycle::watchDestruction()
+{
+    auto watch = [this](QObject *o, const char *name) {
+        connect(o, &QObject::destroyed, this, [this, name] { m_destroyed << QLatin1String(name); });
+    };
+    watch(&windows::wmp(), "wmp");
+    watch(&windows::about(), "about");
+    watch(&windows::wmpcontroller(), "wmpcontroller");
+    return m_destroyed;
+}
+
+void TestLifecycle::controllerDesign()
+{
+    Controller &c = windows::controller();
+    QCOMPARE(c.windowTitle(), QStringLiteral("Q D V    [Controller]"));
+    QCOMPARE(c.size(), QSize(twips::toPixels(6420), twips::toPixels(2670)));
+    QVERIFY(c.Timer2.isActive());
+    QCOMPARE(c.Timer2.interval(), 10);
+    QVERIFY(!c.Timer1.isActive());
+    QCOMPARE(c.Timer1.interval(), 100);
+    // A few rows of the layout table, with their containers.
+    QCOMPARE(c.nextf->parentWidget(), c.Frame2);
+    QCOMPARE(c.nextf->geometry(), twips::rect(2160, 1800, 255, 495));
+    QCOMPARE(c.Image5->parentWidget(), c.Picture2);
+    QCOMPARE(c.Image5->geometry(), twips::rect(0, 370, 480, 345));
+    QCOMPARE(c.opendlg->parentWidget(), &c);
+    QCOMPARE(c.ofilename->text(), QStringLiteral("open file name"));
+    QVERIFY(c.ofilename->isReadOnly());
+    QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(c.timerint->palette().color(QPalette::Text), QColor(255, 128, 255));
+    QCOMPARE(c.timerplay->toolTip(), QStringLiteral("change on⇔off"));
+    for (QWidget *w : std::initializer_list<QWidget *>{c.nextf, c.backf, c.Command2, c.timerplay,
+                                                       c.slidervalue})
+        QVERIFY(!w->isEnabled());
+    QVERIFY(c.dispstyle->isChecked());
+    QVERIFY(c.Check1->isHidden());
+    QCOMPARE(c.selectionend->font().pointSizeF(), 12.0);
+    QVERIFY(c.selectionend->font().bold());
+    QCOMPARE(c.Image3->pixmap().size(), QSize(28, 17));
+    QCOMPARE(c.Image4->pixmap().size(), QSize(27, 17));
+    QCOMPARE(c.Image3->pixmap().toImage().pixelColor(0, 0), QColor(128, 128, 128));
+    QCOMPARE(c.Image3->pixmap().toImage().pixelColor(14, 8), QColor(0, 128, 255));
+    QCOMPARE(c.Image3->pixmap().toImage().pixelColor(2, 2), QColor(192, 192, 192));
+}
+
+void TestLifecycle::displayCreatedByFirstPollHidden()
+{
+    Controller &c = windows::controller();
+    QVERIFY(!windows::wmpExists());
+    c.Timer2_Timer();
+    QVERIFY(windows::wmpExists());
+    QVERIFY(!windows::wmp().isVisible());
+    QCOMPARE(m_env->playersMade, 1);
+    c.Timer2_Timer();
+    QCOMPARE(m_env->playersMade, 1);
+}
+
+void TestLifecycle::closedWindowComesBackNew()
+{
+    DisplayWindow &first = windows::wmp();
+    first.setPicture1BackColor(0x0000ff);
+    first.show();
+    QVERIFY(first.close());
+    QVERIFY(!windows::wmpExists()); // forgotten at once, destroyed later
+    DisplayWindow &second = windows::wmp();
+    QCOMPARE(m_env->playersMade, 2);
+    QVERIFY(!second.isVisible());
+    QCOMPARE(second.Picture1.widget()->palette().color(QPalette::Window), QColor(Qt::black));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(windows::wmpExists());
+}
+
+void TestLifecycle::infoAndOptionMakeOneWindowEach()
+{
+    Controller &c = windows::controller();
+    auto count = [](const QString &title) {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->windowTitle() == title;
+        return n;
+    };
+    c.aboutbutton->click();
+    c.aboutbutton->click();
+    c.Command1->click();
+    c.Command1->click();
+    QVERIFY(windows::about().isVisible());
+    QVERIFY(windows::wmpcontroller().isVisible());
+    QCOMPARE(count(QStringLiteral("Q D Z [Information]")), 1);
+    QCOMPARE(count(QStringLiteral("QDV    [WMP Option]")), 1);
+    QCOMPARE(windows::wmpcontroller().size(), QSize(twips::toPixels(2160), twips::toPixels(1560)));
+    QCOMPARE(windows::about().size(), QSize(twips::toPixels(4905), twips::toPixels(1215)));
+}
+
+void TestLifecycle::loadAddsTrayIcon()
+{
+    Controller &c = windows::controller();
+    c.Form_Load();
+    const platform::TrayRecord &r = c.trayRecord;
+    QCOMPARE(r.cbSize, 89u);
+    QCOMPARE(r.hWnd, &c);
+    QCOMPARE(r.uID, 1u);
+    QCOMPARE(r.uFlags, 7u);
+    QCOMPARE(r.uCallbackMessage, 512u);
+    QCOMPARE(QByteArray(r.szTip.data(), 6), QByteArray("Q D V\0", 6));
+    QVERIFY(std::all_of(r.szTip.begin() + 6, r.szTip.end(), [](char ch) { return ch == 0; }));
+    QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V"));
+    QVERIFY(!m_env->messages.contains(QStringLiteral("already!")));
+}
+
+void TestLifecycle::previousInstance()
+{
+    QVERIFY(!platform::anotherInstanceRunning());
+    // Another live copy holds a slot of its own.
+    QLockFile other(m_runtime.path() + QStringLiteral("/qdv-7.lock"));
+    QVERIFY(other.tryLock(0));
+    QVERIFY(platform::anotherInstanceRunning());
+    Controller &c = windows::controller();
+    c.Form_Load();
+    QCOMPARE(m_env->messages, QStringList{QStringLiteral("already!")});
+    QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V")); // start-up goes on
+    other.unlock();
+    QVERIFY(!platform::anotherInstanceRunning());
+}
+
+void TestLifecycle::exitOrder()
+{
+    Controller &c = windows::controller();
+    c.Form_Load();
+    watchDestruction();
+    QString statusWhenDisplayWent;
+    connect(&windows::wmp(), &QObject::destroyed, this,
+            [&] { statusWhenDisplayWent = c.Label2->text(); });
+    connect(&c, &QObject::destroyed, this, [this] { m_destroyed << QStringLiteral("controller"); });
+    c.exit->click();
+    QCOMPARE(m_env->playerLog, QStringList{QStringLiteral("stop")});
+    QCOMPARE(statusWhenDisplayWent, QStringLiteral("stop"));
+    QCOMPARE(m_destroyed, (QStringList{"wmp", "about", "wmpcontroller"}));
+    QCOMPARE(m_env->programEnds, 1);
+    QVERIFY(platform::trayTip(&c, 1).isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(m_destroyed.last(), QStringLiteral("controller"));
+    QVERIFY(!windows::controllerExists());
+}
+
+void TestLifecycle::exitWithFailingPlayer()
+{
+    Controller &c = windows::controller();
+    watchDestruction();
+    m_env->player->failAll = true;
+    c.Label2->setText(QStringLiteral("status"));
+    c.exit_Click();
+    // The failed stop skips the status and the display's destruction; the
+    // controller's close destroys the display after the other two.
+    QCOMPARE(m_destroyed, (QStringList{"about", "wmpcontroller", "wmp"}));
+    QCOMPARE(m_env->programEnds, 1);
+}
+
+void TestLifecycle::closeBoxOrder()
+{
+    Controller &c = windows::controller();
+    c.Form_Load();
+    watchDestruction();
+    windows::wmp().show();
+    windows::about().show();
+    c.close();
+    QCOMPARE(m_destroyed, (QStringList{"about", "wmpcontroller", "wmp"}));
+    QVERIFY(platform::trayTip(&c, 1).isEmpty());
+    QVERIFY(!windows::controllerExists());
+}
+
+QTEST_MAIN(TestLifecycle)
+#include "test_lifecycle.moc"
