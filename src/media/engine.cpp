@@ -1,20 +1,291 @@
-#include "engine.h"
+#include "engine_impl.h"
 
-#include <mutex>
+#include <algorithm>
+#include <cmath>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 namespace media {
 
-// First cut: the API and its bookkeeping; decoding comes in the next steps.
-class Engine::Impl
+// ---- Impl: caller's thread -------------------------------------------------
+
+static int rotationOf(const AVStream *st)
 {
-public:
-    mutable std::mutex m_mutex; // guards every field below
-    EngineSettings m_settings;
-    std::function<void(const FramePtr &, uint64_t)> m_frameCb;
-    std::function<void()> m_indexCb;
-    std::function<void()> m_endCb;
-    AudioOutput *m_audio = nullptr;
-};
+    const uint8_t *matrix = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    double angle = -av_display_rotation_get(reinterpret_cast<const int32_t *>(matrix));
+    if (std::isnan(angle))
+        return 0;
+    int quarter = int(std::lround(angle / 90.0)) % 4;
+    return (quarter + 4) % 4 * 90;
+}
+
+void Engine::Impl::open(const std::string &path)
+{
+    close();
+    m_interrupter.abort = false;
+    m_interrupter.setDeadline(std::chrono::seconds(10));
+    int threads;
+    {
+        std::lock_guard lock(m_mutex);
+        threads = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
+        m_cache.setBudget(m_settings.cacheBytes);
+    }
+    StreamInfo info;
+    AvFramePtr first;
+    try {
+        m_reader = std::make_unique<VideoReader>(path, threads, &m_interrupter);
+        AVFormatContext *fmt = m_reader->format();
+        const AVStream *st = m_reader->stream();
+        const AVCodecParameters *par = st->codecpar;
+        info.width = par->width;
+        info.height = par->height;
+        AVRational sar = av_guess_sample_aspect_ratio(fmt, const_cast<AVStream *>(st), nullptr);
+        if (sar.num > 0 && sar.den > 0)
+            av_reduce(&info.sarNum, &info.sarDen, sar.num, sar.den, 1 << 30);
+        info.rotation = rotationOf(st);
+        AVRational rate = av_guess_frame_rate(fmt, const_cast<AVStream *>(st), nullptr);
+        info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+        info.codec = m_reader->codec()->codec->name;
+        info.container = fmt->iformat->name;
+        m_audioStream = findAudioStream(fmt, m_reader->streamIndex());
+        info.hasAudio = m_audioStream >= 0;
+        first = m_reader->firstFrame();
+        if (!first)
+            throw MediaError(m_interrupter.shouldStop() ? "the file takes too long to read"
+                                                        : "no decodable video frames");
+        int64_t t0 = first->best_effort_timestamp;
+        m_videoStart = t0 == AV_NOPTS_VALUE ? 0 : double(t0) * av_q2d(st->time_base);
+        if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
+            m_estDuration = double(st->duration) * av_q2d(st->time_base);
+        else if (fmt->duration > 0)
+            m_estDuration = double(fmt->duration) / AV_TIME_BASE;
+        else
+            m_estDuration = 0;
+        m_estFps = info.fps;
+    } catch (...) {
+        m_reader.reset();
+        m_interrupter.clearDeadline();
+        throw;
+    }
+    m_interrupter.clearDeadline();
+    m_path = path;
+    m_info = info;
+    m_threads = threads;
+    FramePtr frame0 = makeShared(std::move(first), 0);
+    m_cache.insert(frame0);
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_quit = false;
+        m_index.reset();
+        m_indexFailed = false;
+        m_target = 0;
+        m_delivered = true;
+        m_direction = 1;
+        m_state = PlayState::Stopped;
+        m_current = frame0;
+    }
+    m_indexThread = std::thread([this] { indexMain(); });
+    m_videoThread = std::thread([this] { videoMain(); });
+}
+
+void Engine::Impl::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_quit = true;
+        m_wake.notify_all();
+        m_frameCv.notify_all();
+        m_indexCv.notify_all();
+    }
+    m_interrupter.abort = true;
+    if (m_indexThread.joinable())
+        m_indexThread.join();
+    if (m_videoThread.joinable())
+        m_videoThread.join();
+    std::unique_ptr<AudioWorker> audio;
+    {
+        std::lock_guard lock(m_mutex);
+        audio = std::move(m_audioWorker);
+        m_open = false;
+        m_index.reset();
+        m_current.reset();
+        m_state = PlayState::Stopped;
+        m_serial++;
+    }
+    audio.reset();
+    m_reader.reset();
+    m_cache.clear();
+    m_path.clear();
+    m_info = {};
+}
+
+int64_t Engine::Impl::estimatedCount() const
+{
+    if (m_index)
+        return m_index->count();
+    return std::max<int64_t>(1, std::llround(m_estDuration * m_estFps));
+}
+
+FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
+{
+    double t;
+    {
+        std::lock_guard lock(m_mutex);
+        t = m_index ? m_index->timeOf(n) : n / m_estFps;
+    }
+    return std::make_shared<const VideoFrame>(frame.release(), n, t);
+}
+
+uint64_t Engine::Impl::request(int64_t n)
+{
+    bool wasPlaying;
+    uint64_t serial;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open)
+            throw MediaError("no clip is open");
+        n = std::clamp<int64_t>(n, 0, estimatedCount() - 1);
+        if (n < m_target)
+            m_direction = -1;
+        else if (n > m_target)
+            m_direction = 1;
+        wasPlaying = m_state == PlayState::Playing;
+        if (wasPlaying)
+            m_state = PlayState::Paused;
+        m_target = n;
+        serial = ++m_serial;
+        m_delivered = false;
+        m_wake.notify_all();
+    }
+    m_cache.setFocus(n);
+    if (wasPlaying)
+        stopAudio(false);
+    return serial;
+}
+
+uint64_t Engine::Impl::play()
+{
+    double from;
+    uint64_t serial;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open)
+            throw MediaError("no clip is open");
+        if (m_state == PlayState::Playing)
+            return m_serial;
+        from = m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
+        m_playFrom = from;
+        m_playPosition = from;
+        m_playSince = SteadyClock::now();
+        m_state = PlayState::Playing;
+        m_direction = 1;
+        m_delivered = true;
+        serial = ++m_serial;
+        m_wake.notify_all();
+    }
+    startAudio(from);
+    return serial;
+}
+
+void Engine::Impl::pause(bool dropSound)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_open)
+            return;
+        if (m_state == PlayState::Playing) {
+            // The frame on screen stays; frames of the run still in flight are stale.
+            if (m_current)
+                m_target = m_current->index();
+            m_delivered = true;
+            ++m_serial;
+            m_wake.notify_all();
+        }
+        m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
+    }
+    stopAudio(dropSound);
+}
+
+void Engine::Impl::startAudio(double fromSeconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_audio || m_audioStream < 0)
+            return;
+        if (!m_audioWorker)
+            m_audioWorker = std::make_unique<AudioWorker>(m_path, m_audioStream, m_videoStart,
+                                                          m_audio);
+    }
+    m_audioWorker->stop();
+    m_audio->reset();
+    m_audio->setPaused(false);
+    m_audioWorker->start(fromSeconds);
+}
+
+void Engine::Impl::stopAudio(bool dropSound)
+{
+    if (!m_audioWorker || !m_audio)
+        return;
+    m_audioWorker->stop();
+    if (dropSound)
+        m_audio->reset();
+    else
+        m_audio->setPaused(true);
+}
+
+double Engine::Impl::clockNow() const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != PlayState::Playing)
+        return m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
+    if (m_audioWorker && m_audio && m_audioWorker->running()) {
+        int64_t played = m_audio->playedFrames();
+        if (played >= 0)
+            return m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
+    }
+    std::chrono::duration<double> since = SteadyClock::now() - m_playSince;
+    return m_playFrom + since.count();
+}
+
+// ---- Impl: index thread ----------------------------------------------------
+
+void Engine::Impl::indexMain()
+{
+    IndexPtr index;
+    try {
+        index = buildFrameIndex(m_path, &m_interrupter, m_threads);
+    } catch (const MediaError &) {
+        // Keep the clip usable: an index of the one frame open() decoded.
+        auto one = std::make_shared<FrameIndex>();
+        one->timeBase = m_reader->stream()->time_base;
+        one->ts = { 0 };
+        one->pos = { -1 };
+        one->lastDuration = std::max<int64_t>(1, int64_t(1 / m_estFps / av_q2d(one->timeBase)));
+        one->starts = { StartPoint { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true } };
+        one->buildLookups({ false });
+        index = one;
+    }
+    std::function<void()> cb;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
+        m_index = index;
+        m_target = std::min(m_target, index->count() - 1);
+        cb = m_indexCb;
+        m_wake.notify_all();
+        m_indexCv.notify_all();
+    }
+    if (cb)
+        cb();
+}
+
+// ---- Engine ----------------------------------------------------------------
 
 Engine::Engine()
     : m_impl(std::make_unique<Impl>())
@@ -28,55 +299,191 @@ void Engine::setFrameCallback(std::function<void(const FramePtr &, uint64_t)> cb
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_frameCb = std::move(cb);
 }
+
 void Engine::setIndexCallback(std::function<void()> cb)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_indexCb = std::move(cb);
 }
+
 void Engine::setEndCallback(std::function<void()> cb)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_endCb = std::move(cb);
 }
+
 void Engine::setAudioOutput(AudioOutput *output)
 {
     std::lock_guard lock(m_impl->m_mutex);
     m_impl->m_audio = output;
 }
+
 void Engine::setSettings(const EngineSettings &settings)
 {
-    std::lock_guard lock(m_impl->m_mutex);
-    m_impl->m_settings = settings;
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        m_impl->m_settings = settings;
+    }
+    m_impl->m_cache.setBudget(settings.cacheBytes);
 }
+
 EngineSettings Engine::settings() const
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->m_settings;
 }
+
 void Engine::open(const std::string &path)
 {
-    throw MediaError("cannot open " + path + ": not implemented yet");
+    m_impl->open(path);
 }
-void Engine::close() {}
-bool Engine::isOpen() const { return false; }
-std::string Engine::path() const { return {}; }
-StreamInfo Engine::info() const { return {}; }
-int64_t Engine::frameCount() const { return 0; }
-bool Engine::indexComplete() const { return false; }
-double Engine::duration() const { return 0; }
-double Engine::frameTime(int64_t) const { return 0; }
-int64_t Engine::frameAtTime(double) const { return 0; }
-uint64_t Engine::requestFrame(int64_t) { return 0; }
-uint64_t Engine::currentSerial() const { return 0; }
-FramePtr Engine::currentFrame() const { return nullptr; }
-uint64_t Engine::play() { return 0; }
-void Engine::pause() {}
-void Engine::stop() {}
-Engine::PlayState Engine::playState() const { return PlayState::Stopped; }
-double Engine::position() const { return 0; }
-int64_t Engine::positionFrame() const { return 0; }
-bool Engine::waitIndexComplete(int) { return false; }
-FramePtr Engine::waitFrame(int64_t, int) { return nullptr; }
-int64_t Engine::cacheBytesUsed() const { return 0; }
+
+void Engine::close()
+{
+    m_impl->close();
+}
+
+bool Engine::isOpen() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_open;
+}
+
+std::string Engine::path() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_open ? m_impl->m_path : std::string();
+}
+
+StreamInfo Engine::info() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_open ? m_impl->m_info : StreamInfo();
+}
+
+int64_t Engine::frameCount() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_open ? m_impl->estimatedCount() : 0;
+}
+
+bool Engine::indexComplete() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_index != nullptr;
+}
+
+double Engine::duration() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (!m_impl->m_open)
+        return 0;
+    return m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
+}
+
+double Engine::frameTime(int64_t n) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (!m_impl->m_open)
+        return 0;
+    if (m_impl->m_index)
+        return m_impl->m_index->timeOf(n);
+    return std::clamp<int64_t>(n, 0, m_impl->estimatedCount() - 1) / m_impl->m_estFps;
+}
+
+int64_t Engine::frameAtTime(double t) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (!m_impl->m_open)
+        return 0;
+    if (m_impl->m_index)
+        return m_impl->m_index->frameAt(t);
+    if (!(t > 0))
+        return 0;
+    int64_t n = int64_t(std::floor((t + 1e-6) * m_impl->m_estFps));
+    return std::min(n, m_impl->estimatedCount() - 1);
+}
+
+uint64_t Engine::requestFrame(int64_t n)
+{
+    return m_impl->request(n);
+}
+
+uint64_t Engine::currentSerial() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_serial;
+}
+
+FramePtr Engine::currentFrame() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_current;
+}
+
+uint64_t Engine::play()
+{
+    return m_impl->play();
+}
+
+void Engine::pause()
+{
+    m_impl->pause(false);
+}
+
+void Engine::stop()
+{
+    m_impl->pause(true);
+}
+
+Engine::PlayState Engine::playState() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_state;
+}
+
+double Engine::position() const
+{
+    double t = m_impl->clockNow();
+    std::lock_guard lock(m_impl->m_mutex);
+    double end = m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
+    return std::clamp(t, 0.0, std::max(0.0, end));
+}
+
+int64_t Engine::positionFrame() const
+{
+    double t = m_impl->clockNow();
+    std::lock_guard lock(m_impl->m_mutex);
+    if (m_impl->m_state != PlayState::Playing)
+        return m_impl->m_target;
+    if (m_impl->m_current)
+        return m_impl->m_current->index();
+    return m_impl->m_index ? m_impl->m_index->frameAt(t) : 0;
+}
+
+bool Engine::waitIndexComplete(int timeoutMs)
+{
+    std::unique_lock lock(m_impl->m_mutex);
+    return m_impl->m_indexCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_impl->m_index != nullptr || !m_impl->m_open || m_impl->m_quit;
+    }) && m_impl->m_index != nullptr;
+}
+
+FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
+{
+    uint64_t serial = requestFrame(n);
+    std::unique_lock lock(m_impl->m_mutex);
+    bool ok = m_impl->m_frameCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return m_impl->m_quit || (m_impl->m_serial == serial && m_impl->m_delivered);
+    });
+    if (!ok || m_impl->m_quit || m_impl->m_serial != serial)
+        return nullptr;
+    return m_impl->m_current;
+}
+
+int64_t Engine::cacheBytesUsed() const
+{
+    return m_impl->m_cache.bytesUsed();
+}
 
 } // namespace media

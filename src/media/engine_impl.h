@@ -1,0 +1,108 @@
+#pragma once
+
+// The engine's inside: shared state of the caller's thread, the index
+// thread, the video thread and the audio thread.
+
+#include "audio_worker.h"
+#include "engine.h"
+#include "frame_cache.h"
+#include "frame_index.h"
+#include "video_reader.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace media {
+
+using SteadyClock = std::chrono::steady_clock;
+
+class Engine::Impl
+{
+public:
+    Impl() = default;
+    ~Impl() { close(); }
+
+    void open(const std::string &path);
+    void close();
+
+    // Caller's thread.
+    uint64_t request(int64_t n);
+    uint64_t play();
+    void pause(bool dropSound);
+    double clockNow() const; // any thread; takes m_mutex
+    int64_t estimatedCount() const;
+
+    // Index thread.
+    void indexMain();
+    // Video thread (video_worker.cpp).
+    void videoMain();
+
+    // What the video thread works towards; a copy taken under m_mutex.
+    struct Goal
+    {
+        int64_t target = 0;
+        uint64_t serial = 0;
+        bool delivered = true;
+        int direction = 1;
+        bool playing = false;
+    };
+    Goal goal() const;
+    void deliver(const FramePtr &frame, uint64_t serial);
+    FramePtr makeShared(AvFramePtr frame, int64_t n);
+    // Decodes from the reader's position (seeking first when that is cheaper)
+    // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
+    // newest request as soon as its frame is there.
+    void decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo);
+    bool serveFromCache(); // delivers the pending request if cached
+    bool prefetchStep();   // one stretch of prefetch; false when nothing is to do
+    void playMain(uint64_t serial);
+    void startAudio(double fromSeconds);
+    void stopAudio(bool dropSound);
+
+    // Set in open() before the threads start, constant until close().
+    std::string m_path;
+    StreamInfo m_info;
+    double m_videoStart = 0;   // seconds of the first frame's timestamp in the file
+    double m_estDuration = 0;
+    double m_estFps = 25;
+    int m_threads = 1;
+    int m_audioStream = -1;
+
+    Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
+    FrameCache m_cache;        // thread-safe on its own
+    std::unique_ptr<VideoReader> m_reader; // video thread only (open() before it starts)
+    std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
+
+    // m_mutex guards everything below; m_wake tells the video thread about
+    // a new request, play state, index or shutdown; m_indexCv the waiters of the index.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_frameCv; // waitFrame()
+    std::condition_variable m_indexCv;
+    bool m_open = false;
+    bool m_quit = false;
+    IndexPtr m_index;
+    bool m_indexFailed = false;
+    int64_t m_target = 0;
+    uint64_t m_serial = 0;
+    bool m_delivered = true;
+    int m_direction = 1;
+    PlayState m_state = PlayState::Stopped;
+    FramePtr m_current;
+    double m_playFrom = 0;            // clip seconds where the clock started
+    SteadyClock::time_point m_playSince;
+    double m_playPosition = 0;        // last frame time shown by playback
+    EngineSettings m_settings;
+    AudioOutput *m_audio = nullptr;
+    std::function<void(const FramePtr &, uint64_t)> m_frameCb;
+    std::function<void()> m_indexCb;
+    std::function<void()> m_endCb;
+
+    std::thread m_indexThread;
+    std::thread m_videoThread;
+};
+
+} // namespace media

@@ -1,0 +1,103 @@
+#include "frame_cache.h"
+
+#include <algorithm>
+
+namespace media {
+
+void FrameCache::setBudget(int64_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_budget = std::max<int64_t>(0, bytes);
+    trim();
+}
+
+void FrameCache::setFocus(int64_t frame)
+{
+    std::lock_guard lock(m_mutex);
+    m_focus = frame;
+}
+
+void FrameCache::insert(const FramePtr &frame)
+{
+    std::lock_guard lock(m_mutex);
+    auto &slot = m_frames[frame->index()];
+    if (slot)
+        m_bytes -= int64_t(slot->bytes());
+    slot = frame;
+    m_frameBytes = int64_t(frame->bytes());
+    m_bytes += m_frameBytes;
+    trim();
+}
+
+void FrameCache::trim()
+{
+    while (m_bytes > m_budget && !m_frames.empty()) {
+        auto first = m_frames.begin();
+        auto last = std::prev(m_frames.end());
+        // Ahead of the focus counts a little more than behind: steps are
+        // answered from either side, but a refill forwards is cheap.
+        bool dropFirst = (m_focus - first->first) > (last->first - m_focus) * 2;
+        auto victim = dropFirst ? first : last;
+        m_bytes -= int64_t(victim->second->bytes());
+        m_frames.erase(victim);
+    }
+}
+
+FramePtr FrameCache::find(int64_t n) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_frames.find(n);
+    return it == m_frames.end() ? nullptr : it->second;
+}
+
+bool FrameCache::contains(int64_t n) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frames.count(n) != 0;
+}
+
+int64_t FrameCache::firstMissingFrom(int64_t from, int64_t limit) const
+{
+    std::lock_guard lock(m_mutex);
+    int64_t n = from;
+    for (auto it = m_frames.find(n); it != m_frames.end() && it->first == n && n < limit; ++it)
+        ++n;
+    return n;
+}
+
+int64_t FrameCache::runStart(int64_t n) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_frames.find(n);
+    if (it == m_frames.end())
+        return n + 1;
+    int64_t start = n;
+    while (it != m_frames.begin()) {
+        --it;
+        if (it->first != start - 1)
+            break;
+        start = it->first;
+    }
+    return start;
+}
+
+int64_t FrameCache::capacityFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_frameBytes > 0 ? m_budget / m_frameBytes : 0;
+}
+
+int64_t FrameCache::bytesUsed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes;
+}
+
+void FrameCache::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_frames.clear();
+    m_bytes = 0;
+}
+
+} // namespace media

@@ -1,0 +1,43 @@
+#pragma once
+
+// Decoded frames kept by frame number within a byte budget. When full, the
+// frames farthest from the focus (the frame the user is looking at) go
+// first. Thread-safe: every member takes m_mutex, which guards all fields.
+
+#include "engine.h"
+
+#include <map>
+#include <mutex>
+
+namespace media {
+
+class FrameCache
+{
+public:
+    void setBudget(int64_t bytes);
+    void setFocus(int64_t frame);
+    // Adds a frame (replacing one of the same number) and trims to the budget.
+    void insert(const FramePtr &frame);
+    FramePtr find(int64_t n) const;
+    bool contains(int64_t n) const;
+    // The first frame number >= from that is not cached (from itself if absent).
+    int64_t firstMissingFrom(int64_t from, int64_t limit) const;
+    // Lowest cached number of the unbroken run that ends at n (n + 1 if n is absent).
+    int64_t runStart(int64_t n) const;
+    // How many frames of the typical size fit into the budget.
+    int64_t capacityFrames() const;
+    int64_t bytesUsed() const;
+    void clear();
+
+private:
+    void trim();
+
+    mutable std::mutex m_mutex;
+    std::map<int64_t, FramePtr> m_frames;
+    int64_t m_bytes = 0;
+    int64_t m_budget = int64_t(512) << 20;
+    int64_t m_focus = 0;
+    int64_t m_frameBytes = 0; // size of the last frame added
+};
+
+} // namespace media

@@ -1,0 +1,150 @@
+#include "media_input.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace media {
+
+// Movie containers we read. Anything else (playlists, concatenation lists,
+// image sequences, device inputs) is refused even when its content is
+// recognised, because those make the demuxer open other files or addresses.
+static const char *const formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,"
+                                           "mpegvideo,m4v,h264,hevc,flv,asf,ogg,mxf,dv,nut,ivf";
+
+void Interrupter::setDeadline(std::chrono::milliseconds fromNow)
+{
+    auto at = std::chrono::steady_clock::now() + fromNow;
+    m_deadlineNs = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+void Interrupter::clearDeadline()
+{
+    m_deadlineNs = 0;
+}
+
+bool Interrupter::shouldStop() const
+{
+    if (abort)
+        return true;
+    int64_t d = m_deadlineNs;
+    if (!d)
+        return false;
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() > d;
+}
+
+int Interrupter::callback(void *self)
+{
+    return static_cast<Interrupter *>(self)->shouldStop() ? 1 : 0;
+}
+
+FormatPtr openInput(const std::string &path, Interrupter *interrupter)
+{
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status))
+        throw MediaError("no such file");
+    if (std::filesystem::is_directory(status))
+        throw MediaError("is a directory");
+    if (!std::filesystem::is_regular_file(status))
+        throw MediaError("not a regular file");
+    if (std::filesystem::file_size(path, ec) == 0)
+        throw MediaError("the file is empty");
+
+    AVFormatContext *raw = avformat_alloc_context();
+    if (!raw)
+        throw MediaError("out of memory");
+    raw->interrupt_callback.callback = &Interrupter::callback;
+    raw->interrupt_callback.opaque = interrupter;
+    raw->probesize = 20 << 20;
+    raw->max_analyze_duration = 10 * AV_TIME_BASE;
+
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    av_dict_set(&opts, "format_whitelist", formatWhitelist, 0);
+    av_dict_set(&opts, "enable_drefs", "0", 0); // MP4: no external data references
+    std::unique_ptr<AVDictionary, DictFreer> optsOwner;
+    // "file:" makes the name a plain path whatever it contains ("concat:", "http:").
+    std::string url = "file:" + path;
+    int err = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+    optsOwner.reset(opts);
+    if (err < 0) {
+        // avformat_open_input frees the context on failure.
+        if (err == AVERROR_INVALIDDATA)
+            throw MediaError("not a movie file of a supported format");
+        throw MediaError(avErrorText(err));
+    }
+    FormatPtr fmt(raw);
+    err = avformat_find_stream_info(fmt.get(), nullptr);
+    if (err < 0)
+        throw MediaError("cannot read the streams: " + avErrorText(err));
+    return fmt;
+}
+
+int findVideoStream(AVFormatContext *fmt)
+{
+    int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && (fmt->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        best = -1;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream *s = fmt->streams[i];
+            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+                && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+                best = int(i);
+                break;
+            }
+        }
+    }
+    return best < 0 ? -1 : best;
+}
+
+int findAudioStream(AVFormatContext *fmt, int videoStream)
+{
+    int best = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
+    if (best < 0)
+        return -1;
+    if (!avcodec_find_decoder(fmt->streams[best]->codecpar->codec_id))
+        return -1;
+    return best;
+}
+
+CodecPtr openDecoder(const AVStream *stream, int threads)
+{
+    const AVCodecParameters *par = stream->codecpar;
+    const AVCodec *codec = avcodec_find_decoder(par->codec_id);
+    if (!codec)
+        throw MediaError(std::string("no decoder for ") + avcodec_get_name(par->codec_id));
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO
+        && (par->width < 0 || par->height < 0 || int64_t(par->width) * par->height > maxPixels))
+        throw MediaError("the picture is too large (" + std::to_string(par->width) + "x"
+                         + std::to_string(par->height) + ")");
+    CodecPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx)
+        throw MediaError("out of memory");
+    checkAv(avcodec_parameters_to_context(ctx.get(), par), "cannot set up the decoder");
+    ctx->pkt_timebase = stream->time_base;
+    ctx->max_pixels = maxPixels;
+    if (threads > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
+        ctx->thread_count = threads;
+        ctx->thread_type = FF_THREAD_FRAME;
+    } else {
+        ctx->thread_count = std::max(1, threads);
+        ctx->thread_type = FF_THREAD_SLICE;
+    }
+    checkAv(avcodec_open2(ctx.get(), codec, nullptr), "cannot open the decoder");
+    return ctx;
+}
+
+int defaultDecodeThreads()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    return int(std::clamp(n ? n : 2u, 1u, 12u));
+}
+
+} // namespace media

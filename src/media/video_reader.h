@@ -1,0 +1,54 @@
+#pragma once
+
+// A video decoder that can be placed at any start point of the index and
+// then yields exactly numbered frames in presentation order. Used by one
+// thread at a time (the video thread).
+
+#include "frame_index.h"
+
+namespace media {
+
+class VideoReader
+{
+public:
+    VideoReader(const std::string &path, int threads, Interrupter *interrupter);
+
+    AVFormatContext *format() const { return m_fmt.get(); }
+    const AVStream *stream() const { return m_fmt->streams[m_stream]; }
+    AVCodecContext *codec() const { return m_dec.get(); }
+    int streamIndex() const { return m_stream; }
+
+    // Decodes the first frame the file shows (frame 0), before any index exists.
+    AvFramePtr firstFrame();
+
+    // Places the decoder at `start`; the next frames out are start.anchor,
+    // start.anchor + 1, ...
+    void seek(const StartPoint &start);
+    // The next frame in presentation order and its number, or nullptr at the
+    // end of the stream. Frames before the start point's anchor are skipped.
+    AvFramePtr next(int64_t *number);
+    // Number of the last frame next() returned (-1 right after seek()).
+    int64_t last() const { return m_last; }
+    bool atEnd() const { return m_eof && m_drained; }
+    void setIndex(IndexPtr index) { m_index = std::move(index); }
+
+private:
+    bool feed(); // sends one more video packet (or the drain); false at the end
+    AvFramePtr receive();
+
+    Interrupter *m_interrupter;
+    FormatPtr m_fmt;
+    CodecPtr m_dec;
+    int m_stream = -1;
+    IndexPtr m_index;
+    PacketPtr m_pkt;
+    int64_t m_anchor = 0;
+    int64_t m_last = -1;
+    bool m_eof = false;
+    bool m_drained = false;
+    bool m_needAnchor = true;
+    int64_t m_skipUntilPos = -1; // drop packets until this position shows up
+    int64_t m_skipUntilDts = AV_NOPTS_VALUE;
+};
+
+} // namespace media

@@ -1,0 +1,129 @@
+// Every format of the matrix: the frame count equals what a sequential decode
+// gives, and frames asked for by number or by time, first, last, random and
+// walking backwards, are exactly the ones the numbers say.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+struct Clip
+{
+    const char *file;
+    const char *what;
+};
+
+const Clip clips[] = {
+    { "h264_bframes.mp4", "H.264 MP4, B-frames, open GOP" },
+    { "vfr.mkv", "H.264 MKV, variable frame rate" },
+    { "mpeg2.mpg", "MPEG-2 program stream" },
+    { "mpeg4_bframes.avi", "MPEG-4 Part 2 AVI with B-frames" },
+    { "mjpeg.avi", "MJPEG AVI (intra only)" },
+    { "vp9.webm", "VP9 WebM with invisible frames" },
+    { "hevc.mp4", "HEVC MP4 with B-frames" },
+    { "editlist.mp4", "MP4 cut mid-GOP by stream copy (edit list)" },
+    { "interlaced.ts", "interlaced H.264 transport stream, timestamps wrapping" },
+    { "clip.mp4", "the everyday clip, with sound" },
+};
+
+void PrintTo(const Clip &clip, std::ostream *os)
+{
+    *os << clip.file << " (" << clip.what << ")";
+}
+
+class FormatMatrix : public ::testing::TestWithParam<Clip>
+{
+protected:
+    void SetUp() override
+    {
+        path = fixture(GetParam().file);
+        ref = decodeSequentially(path);
+        ASSERT_FALSE(ref.codes.empty());
+        // The fixture itself: consecutive numbers, so a wrong frame cannot hide.
+        for (size_t i = 0; i < ref.codes.size(); ++i)
+            ASSERT_EQ(ref.codes[i], ref.codes[0] + int(i)) << "reference frame " << i;
+        engine.open(path);
+        ASSERT_TRUE(engine.waitIndexComplete(30000));
+    }
+
+    void expectFrame(int64_t n, const char *how)
+    {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f) << how << " frame " << n << " timed out";
+        EXPECT_EQ(f->index(), n) << how;
+        EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]) << how << " frame " << n;
+    }
+
+    std::string path;
+    Reference ref;
+    media::Engine engine;
+};
+
+TEST_P(FormatMatrix, CountMatchesSequentialDecode)
+{
+    EXPECT_EQ(engine.frameCount(), int64_t(ref.codes.size()));
+    EXPECT_GT(engine.duration(), engine.frameTime(engine.frameCount() - 1));
+}
+
+TEST_P(FormatMatrix, FirstLastAndRandomFramesAreExact)
+{
+    const int64_t count = engine.frameCount();
+    ASSERT_EQ(count, int64_t(ref.codes.size()));
+    expectFrame(0, "first");
+    expectFrame(count - 1, "last");
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int64_t> any(0, count - 1);
+    for (int i = 0; i < 25; ++i)
+        expectFrame(any(random), "random");
+}
+
+TEST_P(FormatMatrix, BackwardWalkIsExact)
+{
+    const int64_t count = engine.frameCount();
+    ASSERT_EQ(count, int64_t(ref.codes.size()));
+    for (int64_t n = count - 1; n >= std::max<int64_t>(0, count - 45); --n)
+        expectFrame(n, "backward");
+    // And across the start of the clip.
+    for (int64_t n = 12; n >= 0; --n)
+        expectFrame(n, "backward to start");
+}
+
+TEST_P(FormatMatrix, PositionsByTimeAreExact)
+{
+    const int64_t count = engine.frameCount();
+    ASSERT_EQ(count, int64_t(ref.codes.size()));
+    for (int64_t n = 0; n < count; ++n) {
+        double t = engine.frameTime(n);
+        if (!std::isnan(ref.times[size_t(n)])) {
+            EXPECT_NEAR(t, ref.times[size_t(n)], 1e-6) << "time of frame " << n;
+        }
+        // Typing a frame's own time shows that frame; a little less shows the one before.
+        EXPECT_EQ(engine.frameAtTime(t), n);
+        EXPECT_EQ(engine.frameAtTime(t + 0.9e-6), n);
+        if (n > 0) {
+            EXPECT_EQ(engine.frameAtTime(t - 2e-6), n - 1);
+        }
+    }
+    EXPECT_EQ(engine.frameAtTime(-1), 0);
+    EXPECT_EQ(engine.frameAtTime(engine.duration() + 10), count - 1);
+    for (int64_t n : { count / 3, count - 2, int64_t(1) }) {
+        int64_t byTime = engine.frameAtTime(engine.frameTime(n) + 0.5e-6);
+        expectFrame(byTime, "by time");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, FormatMatrix, ::testing::ValuesIn(clips),
+                         [](const ::testing::TestParamInfo<Clip> &info) {
+                             std::string name = info.param.file;
+                             for (char &c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+} // namespace

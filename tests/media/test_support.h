@@ -1,0 +1,22 @@
+#pragma once
+
+// Helpers of the engine tests: where the clips are, a plain sequential
+// decode as the reference, and reading the number drawn into a frame.
+
+#include "engine.h"
+
+#include <string>
+#include <vector>
+
+std::string fixture(const std::string &name);
+
+// What FFmpeg's own sequential decode of the file presents.
+struct Reference
+{
+    std::vector<int> codes;     // frame number drawn into each frame (-1 unreadable)
+    std::vector<double> times;  // presentation time since the first frame, NaN when unknown
+};
+Reference decodeSequentially(const std::string &path);
+
+// The number drawn into an engine frame, read from its BGRA conversion.
+int codeOf(const media::VideoFrame &frame);

@@ -1,0 +1,97 @@
+#include "bench.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures
+{
+    double median = 0, p99 = 0, max = 0;
+    int wrong = 0; // answers that were not the frame asked for
+};
+
+Figures summarise(std::vector<double> ms, int wrong)
+{
+    Figures f;
+    f.wrong = wrong;
+    if (ms.empty())
+        return f;
+    std::sort(ms.begin(), ms.end());
+    f.median = ms[ms.size() / 2];
+    f.p99 = ms[std::min(ms.size() - 1, size_t(double(ms.size()) * 0.99))];
+    f.max = ms.back();
+    return f;
+}
+
+// One request through the request path, timed until its frame is ready to show.
+double timedStep(media::Engine &engine, int64_t n, int *wrong)
+{
+    auto t0 = Clock::now();
+    media::FramePtr frame = engine.waitFrame(n, 20000);
+    std::chrono::duration<double, std::milli> took = Clock::now() - t0;
+    if (!frame || frame->index() != n)
+        ++*wrong;
+    return took.count();
+}
+
+std::string json(const char *name, const Figures &f)
+{
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "\"%s\": {\"median_ms\": %.2f, \"p99_ms\": %.2f, \"max_ms\": %.2f, \"wrong\": %d}",
+                  name, f.median, f.p99, f.max, f.wrong);
+    return buf;
+}
+
+} // namespace
+
+std::string runBench(media::Engine &engine, const BenchOptions &options)
+{
+    const int64_t count = engine.frameCount();
+    const auto pace = std::chrono::milliseconds(options.paceMs);
+    auto walk = [&](int64_t from, int step, int steps) {
+        std::vector<double> ms;
+        int wrong = 0;
+        engine.waitFrame(from, 20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // settle, as after a jump
+        int64_t n = from;
+        for (int i = 0; i < steps; ++i) {
+            n = std::clamp<int64_t>(n + step, 0, count - 1);
+            ms.push_back(timedStep(engine, n, &wrong));
+            std::this_thread::sleep_for(pace);
+        }
+        return summarise(ms, wrong);
+    };
+    // Start in the middle of the clip, away from keyframes, where steps cost most.
+    const int64_t middle = count / 2 + 37;
+    Figures forward = walk(std::max<int64_t>(0, middle - options.steps / 2), 1, options.steps);
+    Figures backward = walk(std::min(count - 1, middle + options.steps / 2), -1, options.steps);
+
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int64_t> anywhere(0, count - 1);
+    std::vector<double> jumps;
+    int wrong = 0;
+    for (int i = 0; i < options.jumps; ++i) {
+        jumps.push_back(timedStep(engine, anywhere(random), &wrong));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the user reads the frame
+    }
+    Figures randomJumps = summarise(jumps, wrong);
+
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::ostringstream out;
+    out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
+        << json("random", randomJumps) << ", \"peak_rss_mib\": " << usage.ru_maxrss / 1024
+        << ", \"cache_budget_mib\": " << (engine.settings().cacheBytes >> 20)
+        << ", \"frames\": " << count << ", \"pace_ms\": " << options.paceMs << "}";
+    return out.str();
+}

@@ -1,0 +1,201 @@
+// qdvtool: the engine on the command line.
+//   qdvtool info FILE                       one JSON object with the clip's facts
+//   qdvtool grab FILE --frame N -o OUT.png  that exact frame as PNG (or --time T)
+//   qdvtool bench FILE                      step and jump timings as JSON
+// Exit status: 0 done, 1 the file cannot be opened or the work failed, 2 wrong arguments.
+
+#include "bench.h"
+#include "engine.h"
+#include "png_writer.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const usageLine = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
+                              "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
+                              "[--cache MIB]";
+
+int usage()
+{
+    std::cerr << usageLine << "\n";
+    return 2;
+}
+
+std::optional<long long> parseInt(const std::string &s)
+{
+    if (s.empty())
+        return std::nullopt;
+    errno = 0;
+    char *end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno || *end)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseDouble(const std::string &s)
+{
+    if (s.empty())
+        return std::nullopt;
+    errno = 0;
+    char *end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (errno || *end || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::string jsonString(const std::string &s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    }
+    return out + "\"";
+}
+
+// Opens FILE and waits for its exact index; reports a refusal as the tool must.
+bool openClip(media::Engine &engine, const std::string &file)
+{
+    try {
+        engine.open(file);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: cannot open " << file << ": " << e.what() << "\n";
+        return false;
+    }
+    if (!engine.waitIndexComplete(30 * 60 * 1000)) {
+        std::cerr << "qdvtool: cannot open " << file << ": indexing did not finish\n";
+        return false;
+    }
+    return true;
+}
+
+int info(const std::string &file)
+{
+    media::Engine engine;
+    if (!openClip(engine, file))
+        return 1;
+    media::StreamInfo si = engine.info();
+    char duration[64], fps[64];
+    std::snprintf(duration, sizeof duration, "%.6f", engine.duration());
+    std::snprintf(fps, sizeof fps, "%.6g", si.fps);
+    std::cout << "{\"frames\": " << engine.frameCount() << ", \"duration\": " << duration
+              << ", \"fps\": " << fps << ", \"width\": " << si.width << ", \"height\": "
+              << si.height << ", \"codec\": " << jsonString(si.codec)
+              << ", \"audio\": " << (si.hasAudio ? "true" : "false") << "}\n";
+    return 0;
+}
+
+int grab(const std::string &file, std::optional<long long> frame, std::optional<double> time,
+         const std::string &out)
+{
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.cacheBytes = 64 << 20;
+    engine.setSettings(settings);
+    if (!openClip(engine, file))
+        return 1;
+    int64_t n;
+    if (frame) {
+        if (*frame < 0 || *frame >= engine.frameCount()) {
+            std::cerr << "qdvtool: frame " << *frame << " is outside the clip (0.."
+                      << engine.frameCount() - 1 << ")\n";
+            return 1;
+        }
+        n = *frame;
+    } else {
+        n = engine.frameAtTime(*time);
+    }
+    media::FramePtr picture = engine.waitFrame(n, 60000);
+    if (!picture || picture->index() != n) {
+        std::cerr << "qdvtool: cannot decode frame " << n << " of " << file << "\n";
+        return 1;
+    }
+    try {
+        writePng(*picture, out);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+int bench(const std::string &file, const BenchOptions &options, std::optional<long long> cacheMib)
+{
+    media::Engine engine;
+    if (cacheMib) {
+        media::EngineSettings settings;
+        settings.cacheBytes = int64_t(*cacheMib) << 20;
+        engine.setSettings(settings);
+    }
+    if (!openClip(engine, file))
+        return 1;
+    std::cout << runBench(engine, options) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() < 2)
+        return usage();
+    const std::string command = args[0], file = args[1];
+    std::optional<long long> frame, cacheMib;
+    std::optional<double> time;
+    std::string out;
+    BenchOptions options;
+    for (size_t i = 2; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (i + 1 >= args.size())
+            return usage();
+        const std::string &v = args[++i];
+        if (command == "grab" && a == "--frame" && (frame = parseInt(v)))
+            continue;
+        if (command == "grab" && a == "--time" && (time = parseDouble(v)))
+            continue;
+        if (command == "grab" && a == "-o" && !v.empty()) {
+            out = v;
+            continue;
+        }
+        auto positive = parseInt(v);
+        if (command == "bench" && positive && *positive > 0 && *positive < 1000000) {
+            if (a == "--steps") {
+                options.steps = int(*positive);
+                continue;
+            }
+            if (a == "--jumps") {
+                options.jumps = int(*positive);
+                continue;
+            }
+            if (a == "--pace") {
+                options.paceMs = int(*positive);
+                continue;
+            }
+            if (a == "--cache") {
+                cacheMib = positive;
+                continue;
+            }
+        }
+        return usage();
+    }
+    if (command == "info" && args.size() == 2)
+        return info(file);
+    if (command == "grab" && !out.empty() && (frame.has_value() != time.has_value()))
+        return grab(file, frame, time, out);
+    if (command == "bench")
+        return bench(file, options, cacheMib);
+    return usage();
+}
