@@ -15,7 +15,8 @@ namespace qdv {
 
 AudioRing::AudioRing(size_t capacityBytes)
     : m_buffer(capacityBytes)
-{}
+{
+}
 
 size_t AudioRing::write(const char *data, size_t bytes, size_t unit)
 {
@@ -61,7 +62,8 @@ class QtAudioOutput::Device : public QIODevice
 public:
     explicit Device(QtAudioOutput *owner)
         : m_owner(owner)
-    {}
+    {
+    }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
@@ -86,7 +88,8 @@ private:
 
 QtAudioOutput::QtAudioOutput()
     : m_ring(size_t(media::AudioFormat::sampleRate) * bytesPerFrame / 4) // a quarter second
-{}
+{
+}
 
 QtAudioOutput::~QtAudioOutput()
 {
@@ -175,8 +178,8 @@ int QtAudioOutput::write(const int16_t *samples, int frames)
 {
     if (!m_sink || frames <= 0)
         return 0;
-    const size_t taken = m_ring.write(reinterpret_cast<const char *>(samples),
-                                      size_t(frames) * bytesPerFrame, bytesPerFrame);
+    const size_t taken = m_ring.write(
+        reinterpret_cast<const char *>(samples), size_t(frames) * bytesPerFrame, bytesPerFrame);
     return int(taken / bytesPerFrame);
 }
 

@@ -76,9 +76,9 @@ private:
     bool m_opened = false; // UI thread
 
     // Shared between the audio thread and engine threads.
-    std::atomic<int64_t> m_consumedBytes {0};  // read out of the ring since the last restart
-    std::atomic<int64_t> m_sinkBuffered {0};   // bytes inside the sink, not yet played
-    std::atomic<bool> m_restartPending {false};
+    std::atomic<int64_t> m_consumedBytes { 0 }; // read out of the ring since the last restart
+    std::atomic<int64_t> m_sinkBuffered { 0 }; // bytes inside the sink, not yet played
+    std::atomic<bool> m_restartPending { false };
 };
 
 } // namespace qdv

@@ -7,23 +7,23 @@ namespace qdv {
 
 namespace {
 
-QSize scaled(QSize video, double factor)
-{
-    return QSize(std::max(1, int(std::lround(video.width() * factor))),
-                 std::max(1, int(std::lround(video.height() * factor))));
-}
+    QSize scaled(QSize video, double factor)
+    {
+        return QSize(std::max(1, int(std::lround(video.width() * factor))),
+            std::max(1, int(std::lround(video.height() * factor))));
+    }
 
-// A size of the video's aspect whose area is the given share of the screen's area.
-QSize shareOfScreenArea(QSize video, QSize screen, double share)
-{
-    if (video.isEmpty() || screen.isEmpty())
-        return video;
-    const double area = share * double(screen.width()) * double(screen.height());
-    const double aspect = double(video.width()) / double(video.height());
-    const double height = std::sqrt(area / aspect);
-    return QSize(std::max(1, int(std::lround(height * aspect))),
-                 std::max(1, int(std::lround(height))));
-}
+    // A size of the video's aspect whose area is the given share of the screen's area.
+    QSize shareOfScreenArea(QSize video, QSize screen, double share)
+    {
+        if (video.isEmpty() || screen.isEmpty())
+            return video;
+        const double area = share * double(screen.width()) * double(screen.height());
+        const double aspect = double(video.width()) / double(video.height());
+        const double height = std::sqrt(area / aspect);
+        return QSize(
+            std::max(1, int(std::lround(height * aspect))), std::max(1, int(std::lround(height))));
+    }
 
 } // namespace
 

@@ -6,14 +6,14 @@ namespace qdv {
 
 // The display-size presets of the component, in the order the option window writes them.
 enum class DisplaySize {
-    Own = 0,         // the video's own size
-    Half = 1,        // half of it
-    Double = 2,      // twice it
-    FullScreen = 3,  // the whole screen, left by Esc or a double click
-    Fit = 4,         // the video fitted into the current picture area, aspect kept
-    Sixteenth = 5,   // a sixteenth of the screen's area, aspect kept
-    Quarter = 6,     // a quarter of the screen's area, aspect kept
-    HalfScreen = 7,  // half of the screen's area, aspect kept
+    Own = 0, // the video's own size
+    Half = 1, // half of it
+    Double = 2, // twice it
+    FullScreen = 3, // the whole screen, left by Esc or a double click
+    Fit = 4, // the video fitted into the current picture area, aspect kept
+    Sixteenth = 5, // a sixteenth of the screen's area, aspect kept
+    Quarter = 6, // a quarter of the screen's area, aspect kept
+    HalfScreen = 7, // half of the screen's area, aspect kept
 };
 
 // True for 0..7.

@@ -1,12 +1,12 @@
 #include "player_factory.h"
 
-#include "no_clip_player.h"
+#include "video_player.h"
 
 namespace qdv {
 
 std::unique_ptr<Player> createPlayer(QWidget *parent)
 {
-    return std::make_unique<NoClipPlayer>(parent);
+    return std::make_unique<VideoPlayer>(parent);
 }
 
 } // namespace qdv

@@ -16,9 +16,9 @@ namespace qdv {
 
 namespace {
 
-// The design-time size of the component, before a clip gives it one.
-constexpr float designWidth = 4290;
-constexpr float designHeight = 3795;
+    // The design-time size of the component, before a clip gives it one.
+    constexpr float designWidth = 4290;
+    constexpr float designHeight = 3795;
 
 } // namespace
 
@@ -57,8 +57,8 @@ VideoPlayer::VideoPlayer(QWidget *parent)
 
     connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::convertShownFrame);
     connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
-    connect(m_controls, &PlayerControls::playPauseClicked, this,
-            &VideoPlayer::togglePlayFromControls);
+    connect(
+        m_controls, &PlayerControls::playPauseClicked, this, &VideoPlayer::togglePlayFromControls);
     connect(m_controls, &PlayerControls::seekRequested, this, &VideoPlayer::seekFromControls);
 }
 
@@ -182,7 +182,7 @@ void VideoPlayer::convertShownFrame()
     if (m_backImage.isNull())
         return;
     if (!m_converter.convert(*m_shownFrame, m_backImage.bits(), size.width(), size.height(),
-                             int(m_backImage.bytesPerLine())))
+            int(m_backImage.bytesPerLine())))
         return;
     const QImage shown = m_surface->frame();
     m_surface->setFrame(m_backImage, m_shownFrame->index());
@@ -385,8 +385,8 @@ void VideoPlayer::applyDisplaySize()
         return;
     const QScreen *scr = screen();
     const QSize screenSize = scr ? scr->geometry().size() : QSize(1024, 768);
-    resizePicture(pictureSizeForPreset(m_preset, videoDisplaySize(), m_surface->size(),
-                                       screenSize));
+    resizePicture(
+        pictureSizeForPreset(m_preset, videoDisplaySize(), m_surface->size(), screenSize));
 }
 
 void VideoPlayer::setDisplaySize(int preset)
@@ -423,7 +423,7 @@ void VideoPlayer::leaveFullScreen()
         return;
     m_fullScreen = false;
     m_preset = m_presetBeforeFullScreen;
-    setWindowFlags(windowFlags() & ~Qt::Window);
+    setWindowFlags(Qt::Widget);
     setWindowState(Qt::WindowNoState);
     setGeometry(m_geometryBeforeFullScreen);
     move(twips::toPixels(m_left), twips::toPixels(m_top));

@@ -71,9 +71,9 @@ protected:
 
 private:
     void requireClip() const;
-    void takeFrame();           // UI thread: the newest frame from the mailbox
+    void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
-    void convertShownFrame();   // UI thread: the shown frame at the surface's size
+    void convertShownFrame(); // UI thread: the shown frame at the surface's size
     void indexCompleted();
     void playbackEnded();
     void seekFromControls(int frame);
@@ -97,23 +97,23 @@ private:
     int64_t m_mailboxSuperseded = 0;
 
     // Everything below: UI thread only.
-    QtAudioOutput m_audio;          // outlives m_engine (declared first)
+    QtAudioOutput m_audio; // outlives m_engine (declared first)
     std::unique_ptr<media::Engine> m_engine;
     media::BgraConverter m_converter;
     VideoSurface *m_surface = nullptr;
     PlayerControls *m_controls = nullptr;
 
-    QString m_path;                 // the open clip's full path, "" with none
+    QString m_path; // the open clip's full path, "" with none
     bool m_open = false;
-    bool m_loading = false;         // opened, first frame not yet shown (play state 3)
-    bool m_endReported = false;     // the end event of the current play() was raised
+    bool m_loading = false; // opened, first frame not yet shown (play state 3)
+    bool m_endReported = false; // the end event of the current play() was raised
     int m_displayMode = Frames;
     // The last position written, in the unit it was written in; reads return it until
     // playback moves the position (m_positionWritten false).
     bool m_positionWritten = false;
     double m_writtenPosition = 0;
     media::FramePtr m_shownFrame;
-    QImage m_backImage;             // the next frame is converted into this, then swapped in
+    QImage m_backImage; // the next frame is converted into this, then swapped in
     int64_t m_framesShown = 0;
     double m_convertMs = 0;
 
@@ -121,7 +121,7 @@ private:
     bool m_fullScreen = false;
     DisplaySize m_presetBeforeFullScreen = DisplaySize::Own;
     QRect m_geometryBeforeFullScreen;
-    float m_left = 0, m_top = 0;   // extender Left/Top as written, twips
+    float m_left = 0, m_top = 0; // extender Left/Top as written, twips
 };
 
 } // namespace qdv

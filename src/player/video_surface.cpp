@@ -44,8 +44,7 @@ QRect VideoSurface::pictureRect() const
     if (m_displayed.isEmpty())
         return QRect();
     const QSize fitted = fitInto(m_displayed, size());
-    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2),
-                 fitted);
+    return QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
 QSize VideoSurface::frameSize() const
@@ -75,8 +74,8 @@ void VideoSurface::paintEvent(QPaintEvent *event)
         painter.translate(QRectF(picture).center());
         painter.rotate(m_rotation);
         const QSize upright = (m_rotation == 180) ? picture.size() : picture.size().transposed();
-        painter.drawImage(QRect(QPoint(-upright.width() / 2, -upright.height() / 2), upright),
-                          m_frame);
+        painter.drawImage(
+            QRect(QPoint(-upright.width() / 2, -upright.height() / 2), upright), m_frame);
     }
     emit painted(m_index);
 }
