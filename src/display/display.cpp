@@ -63,8 +63,20 @@ QSize DisplayWindow::frameExtra() const
     return frameGeometry().size() - size();
 }
 
-float DisplayWindow::Width() const { return twips::fromPixels(width() + frameExtra().width()); }
-float DisplayWindow::Height() const { return twips::fromPixels(height() + frameExtra().height()); }
+// The outer size reads back as written while the window still has the pixel
+// size that the write gave it; after a resize by other means it is measured.
+float DisplayWindow::Width() const
+{
+    const int outer = width() + frameExtra().width();
+    return outer == twips::toPixels(m_writtenWidth) ? m_writtenWidth : float(twips::fromPixels(outer));
+}
+
+float DisplayWindow::Height() const
+{
+    const int outer = height() + frameExtra().height();
+    return outer == twips::toPixels(m_writtenHeight) ? m_writtenHeight
+                                                     : float(twips::fromPixels(outer));
+}
 float DisplayWindow::ScaleWidth() const { return twips::fromPixels(width()); }
 float DisplayWindow::ScaleHeight() const { return twips::fromPixels(height()); }
 
@@ -75,6 +87,7 @@ void DisplayWindow::setWidth(float twipsValue)
     const int client = twips::toPixels(twipsValue) - frameExtra().width();
     if (client < 0)
         throw InvalidValueError();
+    m_writtenWidth = twipsValue;
     resize(client, height());
     resizeIfChanged();
 }
@@ -86,6 +99,7 @@ void DisplayWindow::setHeight(float twipsValue)
     const int client = twips::toPixels(twipsValue) - frameExtra().height();
     if (client < 0)
         throw InvalidValueError();
+    m_writtenHeight = twipsValue;
     resize(width(), client);
     resizeIfChanged();
 }

@@ -63,6 +63,7 @@ private:
 
     std::unique_ptr<Player> m_player;
     QSize m_handledSize;
+    float m_writtenWidth = -1, m_writtenHeight = -1;
     bool m_shownOnce = false;
 };
 
