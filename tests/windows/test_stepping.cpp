@@ -1,0 +1,336 @@
+// The stepping handlers as traces: a starting slider, text, step and maximum,
+// the user's actions, and the expected controls, player writes and messages.
+#include "controller.h"
+#include "window_test_support.h"
+
+#include <QSignalBlocker>
+#include <QTest>
+
+using namespace qdv;
+using namespace qdv::test;
+
+namespace {
+
+enum : int { Any = -1 };
+
+struct Trace
+{
+    const char *name;
+    // start
+    int slider;
+    const char *text;
+    const char *step;
+    int max;
+    double playerAt;
+    bool timedMode; // the toggled mode is on: timer running, "stop timer", images disabled
+    QStringList actions;
+    // expected
+    int slider_;
+    const char *text_;
+    const char *step_;
+    QStringList calls;
+    QStringList messages;
+    QList<double> playerAtMessages = {};
+    int next = Any, back = Any;
+    const char *caption = nullptr;
+    int timer = Any, images = Any;
+};
+
+const QStringList S = {"stop"};
+
+QStringList pos(std::initializer_list<QString> calls)
+{
+    return QStringList(calls);
+}
+
+const QList<Trace> &traces()
+{
+    static const QList<Trace> t = {
+        {"> from a text equal to the slider", 10, "10", "1", 100, 10, false, {">"},
+         11, "12", "1", pos({"stop", "stop", "position 11", "position 11"}), {}, {}, 1, 1, "timer play", 0},
+        {"> in steady stepping", 11, "12", "1", 100, 11, false, {">"},
+         12, "13", "1", pos({"stop", "stop", "position 12"}), {}},
+        {"< in steady stepping", 12, "11", "1", 100, 12, false, {"<"},
+         11, "10", "1", pos({"stop", "stop", "position 11"}), {}},
+        {"> past the end, text ahead", 99, "100", "1", 100, 99, false, {">"},
+         0, "0", "1", pos({"stop", "stop", "stop", "position 0", "position 0"}), {"end of file!"}, {99}, 1, 1},
+        {"> past the end after a drag", 99, "99", "1", 100, 99, false, {">"},
+         0, "0", "1", pos({"stop", "stop", "position 100", "stop", "position 0", "position 0"}), {"end of file!"}, {100}, 1, 1},
+        {"< below the start", 1, "0", "1", 100, 1, false, {"<"},
+         0, "-1", "1", pos({"stop", "stop", "position 0"}), {"start of file!"}, {1}, 1, 1},
+        {"a second < shows nothing", 0, "-1", "1", 100, 0, false, {"<"},
+         0, "-1", "1", S, {}},
+        {"> after the start: the sign changes twice", 0, "-1", "1", 100, 0, false, {">", ">"},
+         1, "2", "1", pos({"stop", "stop", "stop", "position 0", "position 0", "stop", "stop", "position 1"}), {}},
+        {"typing past the end", 10, "10", "1", 100, 10, false, {"type:500"},
+         0, "0", "1", pos({"position 10", "position 10", "stop", "position 0", "position 0"}), {"end of file!"}, {10}, 1, 1},
+        {"typing past the end at 0", 0, "0", "1", 100, 0, false, {"type:500"},
+         0, "500", "1", pos({"position 0", "position 0", "position 0"}), {"end of file!"}, {}, 1, 1},
+        {"typing a negative position", 10, "10", "1", 100, 10, false, {"type:-5"},
+         0, "0", "-1", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {10}, 1, 1},
+        {"step 0.5 does not move the slider", 10, "10", "0.5", 100, 10, false, {">"},
+         10, "10.5", "0.5", pos({"stop", "position 10"}), {}},
+        {"step 2.5 rounds half to even", 10, "10", "2.5", 100, 10, false, {">"},
+         12, "14.5", "2.5", pos({"stop", "stop", "position 12", "position 12"}), {}},
+        {"an emptied step field ends timed stepping", 10, "10", "1", 100, 10, true, {"step:"},
+         10, "10", "0", {}, {}, {}, Any, Any, "timer play", 0, 0},
+        {"step 0 brings the text back", 10, "12", "0", 100, 10, false, {">"},
+         10, "10", "0", pos({"stop", "position 10"}), {}},
+        {"Max 0 and <", 0, "0", "1", 0, 0, false, {"<"},
+         0, "-1", "1", pos({"stop", "position 0"}), {"start of file!"}, {0}, 1, 0},
+        {"a step button ends timed stepping", 10, "10", "1", 100, 10, true, {">"},
+         11, "12", "1", pos({"stop", "stop", "position 11", "position 11"}), {}, {}, Any, Any, "timer play", 0, 0},
+        {"a step that is no number", 10, "10", "abc", 100, 10, false, {">", "<"},
+         10, "10", "abc", pos({"stop", "stop"}), {}},
+        {"a step beyond 32 bits", 10, "10", "3e9", 100, 10, false, {">"},
+         10, "10", "3e9", S, {}},
+        {"<-set after typing", 10, "10", "1", 100, 10, false, {"type:50", "set"},
+         50, "50", "1", pos({"position 10", "position 10", "stop", "position 50"}), {}},
+        {"<-set with a text that is no number", 10, "10", "1", 100, 10, false, {"type:x", "set"},
+         10, "x", "1", {}, {}},
+        {"a drag, then the click", 10, "14", "1", 100, 10, true, {"slider:20", "sliderclick"},
+         20, "20", "1", pos({"stop", "position 20"}), {}, {}, Any, Any, "timer play", 0},
+
+        {"timer play forward", 10, "10", "1", 100, 10, false, {"timerplay", "tick", "tick", "timerplay"},
+         12, "12", "1", pos({"stop", "position 10", "stop", "position 11", "stop", "stop"}), {}, {}, Any, Any, "timer play", 0, 1},
+        {"timer play through the end", 100, "100", "1", 100, 99, true, {"tick"},
+         0, "0", "1", pos({"stop", "position 0", "position 0"}), {"end of file!"}, {99}, 1, 1, "timer play", 0, 0},
+        {"timer play backwards to the start", 1, "1", "-2", 100, 1, true, {"tick"},
+         0, "0", "2", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {1}, 1, 1, "timer play", 0, 0},
+        {"timer play landing on 0 keeps running", 1, "1", "-1", 100, 1, true, {"tick", "tick", "tick"},
+         0, "-1", "-1", pos({"position 1", "stop", "position 0"}), {"start of file!"}, {1}, 1, 1, "stop timer", 1},
+        {"timer play with step 0 moves nothing", 10, "10", "0", 100, 10, true, {"tick", "tick"},
+         10, "10", "0", {}, {}, {}, Any, Any, "stop timer", 1},
+        {"timer play with Max 0 stops the timer", 0, "0", "1", 0, 0, true, {"tick"},
+         0, "0", "1", {}, {}, {}, Any, Any, "stop timer", 0, 0},
+        {"a tick on a position that is no number", 10, "abc", "1", 100, 10, true, {"tick"},
+         10, "abc", "1", {}, {"timer error!"}, {}, Any, Any, "stop timer", 1},
+        {"timer play needs a step that converts", 10, "10", "-", 100, 10, false, {"timerplay"},
+         10, "10", "-", S, {}, {}, Any, Any, "timer play", 0, 1},
+        {"holding < with step 2 from 1", 1, "1", "2", 100, 1, false, {"down<", "tick", "up<"},
+         0, "0", "-2", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {1}, Any, Any, "timer play", 0},
+        {"holding > steps forwards", 10, "10", "1", 100, 10, false, {"down>", "tick", "tick", "up>", ">"},
+         13, "14", "1", pos({"position 10", "stop", "position 11", "stop", "stop", "stop", "position 13", "position 13"}), {}, {}, Any, Any, "timer play", 0},
+        {"a click on < with step 1.50", 10, "10", "1.50", 100, 10, false, {"down<", "up<", "<"},
+         8, "6.5", "1.5", pos({"stop", "stop", "position 8", "position 8"}), {}},
+        {"< pressed with a step that is no number", 10, "10", "-", 100, 10, false, {"down<", "up<", "<"},
+         10, "10", "-", S, {}, {}, Any, Any, nullptr, 0},
+    };
+    return t;
+}
+
+} // namespace
+
+class TestStepping : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void traces_data();
+    void traces();
+    void timerInterval_data();
+    void timerInterval();
+    void tickErrorOpensOneBox();
+    void ticksWaitWhileAStepMessageIsOpen();
+    void clickOrderOnTheButtons();
+
+private:
+    void start(const Trace &t);
+    std::unique_ptr<WindowTestEnv> m_env;
+    Controller *c = nullptr;
+    ScriptedPlayer *p = nullptr;
+};
+
+void TestStepping::init()
+{
+    m_env = std::make_unique<WindowTestEnv>();
+    c = &windows::controller();
+    c->Timer2.stop();
+    p = &m_env->wmpPlayer();
+}
+
+void TestStepping::cleanup()
+{
+    delete c;
+    m_env.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Puts the controls in a trace's starting state without running their handlers.
+void TestStepping::start(const Trace &t)
+{
+    {
+        const QSignalBlocker b1(c->Slider1), b2(c->slidervalue), b3(c->changeapart);
+        c->Slider1->setMaximum(t.max);
+        c->Slider1->setValue(t.slider);
+        c->slidervalue->setText(QString::fromUtf8(t.text));
+        c->changeapart->setText(QString::fromUtf8(t.step));
+    }
+    for (QWidget *w : std::initializer_list<QWidget *>{c->nextf, c->backf, c->Command2, c->timerplay,
+                                                       c->slidervalue, c->Slider1})
+        w->setEnabled(true);
+    if (t.timedMode) {
+        c->Timer1.start();
+        c->timerplay->setText(QStringLiteral("stop timer"));
+        for (QWidget *w : std::initializer_list<QWidget *>{c->Image3, c->Image5, c->Image4})
+            w->setEnabled(false);
+    }
+    p->position = t.playerAt;
+    p->calls.clear();
+    m_env->messages.clear();
+}
+
+void TestStepping::traces_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < ::traces().size(); ++i)
+        QTest::newRow(::traces()[i].name) << i;
+}
+
+void TestStepping::traces()
+{
+    QFETCH(int, index);
+    const Trace &t = ::traces()[index];
+    start(t);
+    QList<double> playerAtMessages;
+    m_env->duringMessage = [&](const QString &) { playerAtMessages << p->position; };
+
+    for (const QString &a : t.actions) {
+        if (a == QLatin1String(">"))
+            c->nextf_Click();
+        else if (a == QLatin1String("<"))
+            c->backf_Click();
+        else if (a == QLatin1String("set"))
+            c->Command2_Click();
+        else if (a == QLatin1String("tick"))
+            c->Timer1_Timer();
+        else if (a == QLatin1String("timerplay"))
+            c->timerplay_Click();
+        else if (a == QLatin1String("down<"))
+            c->backf_MouseDown();
+        else if (a == QLatin1String("up<"))
+            c->backf_MouseUp();
+        else if (a == QLatin1String("down>"))
+            c->nextf_MouseDown();
+        else if (a == QLatin1String("up>"))
+            c->nextf_MouseUp();
+        else if (a == QLatin1String("sliderclick"))
+            c->Slider1_Click();
+        else if (a.startsWith(QLatin1String("slider:")))
+            c->Slider1->setValue(a.mid(7).toInt());
+        else if (a.startsWith(QLatin1String("step:")))
+            c->changeapart->setText(a.mid(5));
+        else if (a.startsWith(QLatin1String("type:"))) {
+            // One keystroke at a time, each running the Change handler.
+            const QString typed = a.mid(5);
+            for (int n = 1; n <= typed.size(); ++n)
+                c->slidervalue->setText(typed.left(n));
+        } else
+            QFAIL(qPrintable(QStringLiteral("unknown action ") + a));
+    }
+
+    QCOMPARE(c->Slider1->value(), t.slider_);
+    QCOMPARE(c->slidervalue->text(), QString::fromUtf8(t.text_));
+    QCOMPARE(c->changeapart->text(), QString::fromUtf8(t.step_));
+    QCOMPARE(p->calls, t.calls);
+    QCOMPARE(m_env->messages, t.messages);
+    if (!t.playerAtMessages.isEmpty())
+        QCOMPARE(playerAtMessages, t.playerAtMessages);
+    if (t.next != Any)
+        QCOMPARE(c->nextf->isEnabled(), bool(t.next));
+    if (t.back != Any)
+        QCOMPARE(c->backf->isEnabled(), bool(t.back));
+    if (t.caption)
+        QCOMPARE(c->timerplay->text(), QString::fromUtf8(t.caption));
+    if (t.timer != Any)
+        QCOMPARE(c->Timer1.isActive(), bool(t.timer));
+    if (t.images != Any) {
+        for (QWidget *w : std::initializer_list<QWidget *>{c->Image3, c->Image5, c->Image4})
+            QCOMPARE(w->isEnabled(), bool(t.images));
+    }
+}
+
+void TestStepping::timerInterval_data()
+{
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<QList<int>>("intervals");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("0") << QStringList{"0"} << QList<int>{1} << "1";
+    QTest::newRow("0.3") << QStringList{"0.3"} << QList<int>{1} << "1";
+    QTest::newRow("0.5") << QStringList{"0.5"} << QList<int>{1} << "1";
+    QTest::newRow("1.5") << QStringList{"1.5"} << QList<int>{2} << "1.5";
+    QTest::newRow("250.5 typed") << QStringList{"2", "25", "250", "250.", "250.5"}
+                                 << QList<int>{2, 25, 250, 250, 250} << "250.5";
+    QTest::newRow("deleted to empty") << QStringList{"10", "1", ""} << QList<int>{10, 1, 1} << "1";
+    QTest::newRow("not a number") << QStringList{"abc"} << QList<int>{100} << "abc";
+}
+
+void TestStepping::timerInterval()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QList<int>, intervals);
+    QList<int> seen;
+    for (const QString &text : typed) {
+        c->timerint->setText(text);
+        seen << c->Timer1.interval();
+    }
+    QCOMPARE(seen, intervals);
+    QTEST(c->timerint->text(), "text");
+}
+
+// Ticks that come while the error box is open do not open more boxes.
+void TestStepping::tickErrorOpensOneBox()
+{
+    Trace t = ::traces()[0];
+    start(t);
+    c->slidervalue->setText(QStringLiteral("abc"));
+    c->Timer1.start();
+    int nested = 0;
+    m_env->duringMessage = [&](const QString &) {
+        if (nested++ < 3)
+            c->Timer1_Timer();
+    };
+    c->Timer1_Timer();
+    QCOMPARE(m_env->messages, QStringList{"timer error!"});
+    // After OK, the next tick tries again.
+    c->Timer1_Timer();
+    QCOMPARE(m_env->messages.size(), 2);
+}
+
+void TestStepping::ticksWaitWhileAStepMessageIsOpen()
+{
+    start(::traces()[3]); // "> past the end, text ahead"
+    c->Timer1.start();    // as while ">" is held
+    QString textDuringBox;
+    m_env->duringMessage = [&](const QString &) {
+        c->Timer1_Timer();
+        c->Timer1_Timer();
+        textDuringBox = c->slidervalue->text();
+    };
+    c->nextf_Click();
+    QCOMPARE(textDuringBox, QStringLiteral("101"));
+    QCOMPARE(m_env->messages, QStringList{"end of file!"});
+    QCOMPARE(c->Slider1->value(), 0);
+}
+
+// Through real mouse events: MouseDown, MouseUp, then Click.
+void TestStepping::clickOrderOnTheButtons()
+{
+    start(::traces()[0]);
+    c->changeapart->setText(QStringLiteral("1.50"));
+    c->show();
+    QTest::mouseClick(c->backf, Qt::LeftButton);
+    QCOMPARE(c->changeapart->text(), QStringLiteral("1.5"));
+    QCOMPARE(c->Slider1->value(), 8);
+    QVERIFY(!c->Timer1.isActive());
+    // A press released outside runs MouseDown and MouseUp but no Click.
+    QTest::mousePress(c->nextf, Qt::LeftButton);
+    QVERIFY(c->Timer1.isActive());
+    QTest::mouseRelease(c->nextf, Qt::LeftButton, {}, QPoint(-30, -30));
+    QVERIFY(!c->Timer1.isActive());
+    QCOMPARE(c->Slider1->value(), 8);
+}
+
+QTEST_MAIN(TestStepping)
+#include "test_stepping.moc"
