@@ -36,12 +36,14 @@ class RasterView : public QWidget
 {
 public:
     QImage frame;
+    bool smooth = false;
     RasterView() { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
         painter.drawImage(rect(), frame);
     }
 };
@@ -106,6 +108,8 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     report("raster, 1280x720 frame copied", timeRepaints(raster, exact));
     report("raster, 1920x1080 frame scaled to 1280x720", timeRepaints(raster, full));
+    raster.smooth = true;
+    report("raster, 1920x1080 smooth-scaled to 1280x720", timeRepaints(raster, full));
     raster.hide();
 
     GlView gl;

@@ -3,7 +3,7 @@
 //                                  100 ms re-centring and the 10 ms poll run
 //   bench_player play  [preset]    real-time playback of the 1080p60 reference, frames
 //                                  shown and dropped
-//   bench_player step  [steps]     position write to new frame on screen, stepping
+//   bench_player step  [steps] [preset]  position write to new frame on screen, stepping
 //                                  forward, backward and jumping
 // The reference clips are generated with the ffmpeg command into $QDV_BENCH_DIR
 // (default ./bench-clips) on first use.
@@ -198,16 +198,19 @@ int benchPlay(qdv::VideoPlayer &player, int preset)
     return ended ? 0 : 1;
 }
 
-int benchStep(qdv::VideoPlayer &player, int steps)
+int benchStep(qdv::VideoPlayer &player, int steps, int preset)
 {
     if (!openAndWait(player, referenceClip(30, 60)))
         return 1;
+    player.setDisplaySize(preset);
     spin(1500); // the index completes
     const int count = int(player.selectionEnd());
     const int start = std::min(1000, count / 2);
     // Every answer is waited for before the next write: the stepping a user does by hand.
     std::vector<double> forward, backward, jumps;
     writeAndWaitPainted(player, start);
+    const double convert0 = player.convertMilliseconds();
+    const int64_t shown0 = player.framesShown();
     for (int i = 1; i <= steps; ++i)
         forward.push_back(writeAndWaitPainted(player, start + i));
     writeAndWaitPainted(player, start + 2 * steps);
@@ -223,6 +226,9 @@ int benchStep(qdv::VideoPlayer &player, int steps)
     printStats("  step forward", forward);
     printStats("  step back", backward);
     printStats("  jump anywhere", jumps);
+    std::printf("  conversion to RGB32 on the UI thread: %.2f ms a frame\n",
+        (player.convertMilliseconds() - convert0)
+            / double(std::max<int64_t>(1, player.framesShown() - shown0)));
     return 0;
 }
 
@@ -234,7 +240,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
     if (mode != "idle" && mode != "play" && mode != "step") {
-        std::fprintf(stderr, "usage: bench_player idle [seconds] | play [preset] | step [steps]\n");
+        std::fprintf(
+            stderr, "usage: bench_player idle [seconds] | play [preset] | step [steps] [preset]\n");
         return 2;
     }
     QWidget host;
@@ -250,5 +257,5 @@ int main(int argc, char **argv)
         return benchIdle(*player, host, args.value(2, "10").toInt());
     if (mode == "play")
         return benchPlay(*player, args.value(2, "0").toInt());
-    return benchStep(*player, args.value(2, "200").toInt());
+    return benchStep(*player, args.value(2, "200").toInt(), args.value(3, "0").toInt());
 }

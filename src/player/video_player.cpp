@@ -181,8 +181,7 @@ void VideoPlayer::convertShownFrame()
         m_backImage = QImage(size, QImage::Format_RGB32);
     if (m_backImage.isNull())
         return;
-    if (!m_converter.convert(*m_shownFrame, m_backImage.bits(), size.width(), size.height(),
-            int(m_backImage.bytesPerLine())))
+    if (!m_converter.convert(*m_shownFrame, m_backImage))
         return;
     const QImage shown = m_surface->frame();
     m_surface->setFrame(m_backImage, m_shownFrame->index());

@@ -13,6 +13,7 @@
 #include "audio_output.h"
 #include "display_size.h"
 #include "engine.h"
+#include "frame_converter.h"
 
 namespace qdv {
 
@@ -99,7 +100,7 @@ private:
     // Everything below: UI thread only.
     QtAudioOutput m_audio; // outlives m_engine (declared first)
     std::unique_ptr<media::Engine> m_engine;
-    media::BgraConverter m_converter;
+    FrameConverter m_converter;
     VideoSurface *m_surface = nullptr;
     PlayerControls *m_controls = nullptr;
 
