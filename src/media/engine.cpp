@@ -33,6 +33,7 @@ void Engine::Impl::open(const std::string &path)
         std::lock_guard lock(m_mutex);
         threads = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
         m_cache.setBudget(m_settings.cacheBytes);
+        m_cache.setReserveFrames(threads + 6);
     }
     StreamInfo info;
     AvFramePtr first;

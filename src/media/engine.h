@@ -137,7 +137,9 @@ public:
 // Engine settings; change them with Engine::setSettings at any time.
 struct EngineSettings
 {
-    int64_t cacheBytes = int64_t(512) << 20; // decoded-frame cache budget
+    // Budget of decoded pictures: the cache plus the frames the decoder
+    // itself holds stay within it.
+    int64_t cacheBytes = int64_t(512) << 20;
     int decodeThreads = 0;                   // frame threads; 0 = chosen by core count
 };
 

@@ -54,8 +54,10 @@ public:
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
-    // newest request as soon as its frame is there.
-    void decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo);
+    // newest request as soon as its frame is there. Frames below skipBefore
+    // that nothing refers to are not decoded.
+    void decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo,
+                   int64_t skipBefore);
     bool serveFromCache(); // delivers the pending request if cached
     bool prefetchStep();   // one stretch of prefetch; false when nothing is to do
     void playMain(uint64_t serial);

@@ -11,6 +11,19 @@ void FrameCache::setBudget(int64_t bytes)
     trim();
 }
 
+void FrameCache::setReserveFrames(int64_t frames)
+{
+    std::lock_guard lock(m_mutex);
+    m_reserveFrames = std::max<int64_t>(0, frames);
+    trim();
+}
+
+int64_t FrameCache::limitLocked() const
+{
+    // Never below two frames: the one shown and the one being asked for.
+    return std::max(m_budget - m_reserveFrames * m_frameBytes, 2 * m_frameBytes);
+}
+
 void FrameCache::setFocus(int64_t frame)
 {
     std::lock_guard lock(m_mutex);
@@ -31,7 +44,8 @@ void FrameCache::insert(const FramePtr &frame)
 
 void FrameCache::trim()
 {
-    while (m_bytes > m_budget && !m_frames.empty()) {
+    const int64_t limit = limitLocked();
+    while (m_bytes > limit && !m_frames.empty()) {
         auto first = m_frames.begin();
         auto last = std::prev(m_frames.end());
         // Ahead of the focus counts a little more than behind: steps are
@@ -84,7 +98,7 @@ int64_t FrameCache::runStart(int64_t n) const
 int64_t FrameCache::capacityFrames() const
 {
     std::lock_guard lock(m_mutex);
-    return m_frameBytes > 0 ? m_budget / m_frameBytes : 0;
+    return m_frameBytes > 0 ? limitLocked() / m_frameBytes : 0;
 }
 
 int64_t FrameCache::bytesUsed() const

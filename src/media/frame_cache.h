@@ -15,6 +15,9 @@ class FrameCache
 {
 public:
     void setBudget(int64_t bytes);
+    // Frames the decoder holds on its own (references, frames in flight):
+    // the budget covers them too, so the cache keeps that much less.
+    void setReserveFrames(int64_t frames);
     void setFocus(int64_t frame);
     // Adds a frame (replacing one of the same number) and trims to the budget.
     void insert(const FramePtr &frame);
@@ -31,6 +34,7 @@ public:
 
 private:
     void trim();
+    int64_t limitLocked() const;
 
     mutable std::mutex m_mutex;
     std::map<int64_t, FramePtr> m_frames;
@@ -38,6 +42,7 @@ private:
     int64_t m_budget = int64_t(512) << 20;
     int64_t m_focus = 0;
     int64_t m_frameBytes = 0; // size of the last frame added
+    int64_t m_reserveFrames = 0;
 };
 
 } // namespace media

@@ -101,6 +101,13 @@ bool VideoReader::feed()
                 m_skipUntilDts = AV_NOPTS_VALUE;
             }
         }
+        AVDiscard discard = AVDISCARD_DEFAULT;
+        if (m_skipBefore > 0 && m_index && !m_index->decoded) {
+            int64_t n = m_index->identify(m_pkt->pos, m_pkt->pts);
+            if (n >= 0 && n < m_skipBefore)
+                discard = AVDISCARD_NONREF;
+        }
+        m_dec->skip_frame = discard; // frame threads take it with the packet
         int err = avcodec_send_packet(m_dec.get(), m_pkt.get());
         if (err == AVERROR(EAGAIN))
             return true; // keep the packet; the caller receives first

@@ -31,6 +31,10 @@ public:
     int64_t last() const { return m_last; }
     bool atEnd() const { return m_eof && m_drained; }
     void setIndex(IndexPtr index) { m_index = std::move(index); }
+    // Frames numbered below n that no other frame refers to are not decoded
+    // at all (they would not be kept): a jump deep into a GOP decodes only
+    // what it needs. Only where packets identify frames exactly.
+    void setSkipBefore(int64_t n) { m_skipBefore = n; }
 
 private:
     bool feed(); // sends one more video packet (or the drain); false at the end
@@ -49,6 +53,7 @@ private:
     bool m_needAnchor = true;
     int64_t m_skipUntilPos = -1; // drop packets until this position shows up
     int64_t m_skipUntilDts = AV_NOPTS_VALUE;
+    int64_t m_skipBefore = -1;
 };
 
 } // namespace media

@@ -82,13 +82,15 @@ bool Engine::Impl::serveFromCache()
     return true;
 }
 
-void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo)
+void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo,
+                             int64_t skipBefore)
 {
     IndexPtr index = m_reader ? m_index : nullptr;
     if (!index)
         return;
     const uint64_t startSerial = goal().serial;
     const StartPoint *start = &index->startFor(needFrom);
+    m_reader->setSkipBefore(skipBefore);
     bool justSeeked = false;
     if (!reachableForward(m_reader->last(), needFrom, *index) || m_reader->atEnd()) {
         m_reader->seek(*start);
@@ -153,14 +155,14 @@ bool Engine::Impl::prefetchStep()
         // Refill when less than half of the stretch behind is there.
         if (runStart <= 0 || runStart <= g.target - w.behind / 2 || runStart <= lo)
             return false;
-        decodeRun(lo, runStart - 1, lo, w.keepTo);
+        decodeRun(lo, runStart - 1, lo, w.keepTo, lo);
         return true;
     }
     int64_t hi = std::min(count - 1, g.target + w.ahead);
     int64_t missing = m_cache.firstMissingFrom(g.target + 1, count);
     if (missing >= count || missing > g.target + std::max<int64_t>(1, w.ahead / 2))
         return false;
-    decodeRun(missing, hi, w.keepFrom, hi);
+    decodeRun(missing, hi, w.keepFrom, hi, -1);
     return true;
 }
 
@@ -181,7 +183,7 @@ void Engine::Impl::playMain(uint64_t serial)
     auto ensureAhead = [&](int64_t from, int64_t upto) {
         int64_t missing = m_cache.firstMissingFrom(from, std::min(count, upto + 1));
         if (missing <= upto && missing < count)
-            decodeRun(missing, missing, missing, upto);
+            decodeRun(missing, missing, missing, upto, missing);
     };
     while (stillPlaying()) {
         if (next >= count) {
@@ -271,7 +273,8 @@ void Engine::Impl::videoMain()
             if (serveFromCache())
                 continue;
             Window w = windowFor(g.target, g.direction, m_cache.capacityFrames());
-            decodeRun(g.target, g.target, w.keepFrom, w.keepTo);
+            // A jump decodes only what its frame needs; prefetch fills in around it.
+            decodeRun(g.target, g.target, w.keepFrom, w.keepTo, g.target);
             Goal after = goal();
             if (after.serial == g.serial && !after.delivered) {
                 // Decoding could not give this frame (a broken file): show the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
@@ -81,7 +82,10 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     std::vector<double> jumps;
     int wrong = 0;
     for (int i = 0; i < options.jumps; ++i) {
-        jumps.push_back(timedStep(engine, anywhere(random), &wrong));
+        int64_t to = anywhere(random);
+        jumps.push_back(timedStep(engine, to, &wrong));
+        if (std::getenv("QDV_BENCH_TRACE"))
+            std::fprintf(stderr, "jump %lld %.1f ms\n", (long long)to, jumps.back());
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the user reads the frame
     }
     Figures randomJumps = summarise(jumps, wrong);

@@ -21,7 +21,7 @@ namespace {
 
 const char *const usageLine = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
                               "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
-                              "[--cache MIB]";
+                              "[--cache MIB] [--threads N]";
 
 int usage()
 {
@@ -131,14 +131,16 @@ int grab(const std::string &file, std::optional<long long> frame, std::optional<
     return 0;
 }
 
-int bench(const std::string &file, const BenchOptions &options, std::optional<long long> cacheMib)
+int bench(const std::string &file, const BenchOptions &options, std::optional<long long> cacheMib,
+          std::optional<long long> threads)
 {
     media::Engine engine;
-    if (cacheMib) {
-        media::EngineSettings settings;
+    media::EngineSettings settings;
+    if (cacheMib)
         settings.cacheBytes = int64_t(*cacheMib) << 20;
-        engine.setSettings(settings);
-    }
+    if (threads)
+        settings.decodeThreads = int(*threads);
+    engine.setSettings(settings);
     if (!openClip(engine, file))
         return 1;
     std::cout << runBench(engine, options) << "\n";
@@ -153,7 +155,7 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return usage();
     const std::string command = args[0], file = args[1];
-    std::optional<long long> frame, cacheMib;
+    std::optional<long long> frame, cacheMib, threads;
     std::optional<double> time;
     std::string out;
     BenchOptions options;
@@ -188,6 +190,10 @@ int main(int argc, char **argv)
                 cacheMib = positive;
                 continue;
             }
+            if (a == "--threads") {
+                threads = positive;
+                continue;
+            }
         }
         return usage();
     }
@@ -196,6 +202,6 @@ int main(int argc, char **argv)
     if (command == "grab" && !out.empty() && (frame.has_value() != time.has_value()))
         return grab(file, frame, time, out);
     if (command == "bench")
-        return bench(file, options, cacheMib);
+        return bench(file, options, cacheMib, threads);
     return usage();
 }
