@@ -48,3 +48,36 @@ wait_exit() {
 click_twips() {
     xdotool mousemove --window "$1" $(($2 / 15)) $(($3 / 15)) click 1
 }
+
+CTRL='^Q D V    \[Controller\]$'
+DISP='^Q D V    \[Display\]$'
+
+# Starts the program, waits for its controller and opens a clip through the real
+# open dialog: "open", type the path, Enter. Sets QDV_PID, CTRL_ID and DISP_ID.
+start_and_open() {
+    local qdv="$1" clip="$2"
+    "$qdv" >"$OUT/qdv-$(basename "$0" .sh).log" 2>&1 &
+    QDV_PID=$!
+    PIDS+=("$QDV_PID")
+    wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
+    CTRL_ID=$(windows_named "$CTRL" | head -n 1)
+    click_twips "$CTRL_ID" 5947 370 # "open"
+    wait_windows '^open file$' 1 10 || fail "the open dialog did not appear"
+    local dialog
+    dialog=$(windows_named '^open file$' | head -n 1)
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 2 "$clip"
+    xdotool key Return
+    wait_windows "$DISP" 1 10 || fail "the display window did not appear"
+    DISP_ID=$(windows_named "$DISP" | head -n 1)
+}
+
+# Prints the frame number that the display window shows now.
+shown_frame() {
+    local shot="$OUT/shot-$$.png"
+    sleep "${1:-0.4}"
+    import -window root "$shot"
+    eval "$(xdotool getwindowgeometry --shell "$DISP_ID")"
+    "$FRAME_IN_SHOT" "$shot" "$X" "$Y" "$WIDTH" "$HEIGHT"
+    rm -f "$shot"
+}

@@ -4,7 +4,7 @@
 # "exit" button ending the program.
 QDV="$1"
 source "$(dirname "$0")/desktop_lib.sh"
-CTRL='^Q D V    \[Controller\]$'
+
 
 "$QDV" >"$OUT/qdv-first.log" 2>&1 &
 first=$!

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Stepping in the real program: after ">" ten times and "<" five times the
+# display shows the frame the slider says; timed stepping moves on, with the
+# player one step behind the slider, and "<-set" brings it to the slider.
+QDV="$1"
+FRAME_IN_SHOT="$2"
+CLIP="$QDV_FIXTURE_DIR/clip.mp4"
+source "$(dirname "$0")/desktop_lib.sh"
+
+start_and_open "$QDV" "$CLIP"
+[ "$(shown_frame 0.8)" = 0 ] || fail "not at frame 0 after opening"
+for i in $(seq 10); do click_twips "$CTRL_ID" 5287 2047; sleep 0.05; done # ">"
+f=$(shown_frame)
+[ "$f" = 10 ] || fail "after > ten times the display shows $f, not 10"
+for i in $(seq 5); do click_twips "$CTRL_ID" 3247 2047; sleep 0.05; done # "<"
+f=$(shown_frame)
+[ "$f" = 5 ] || fail "after < five times the display shows $f, not 5"
+import -window root "$OUT/step_on_screen.png"
+
+# Interval 40 ms: select the interval text and type over it.
+xdotool mousemove --window "$CTRL_ID" $((3607 / 15)) $((1215 / 15)) click --repeat 3 1
+xdotool type "40"
+click_twips "$CTRL_ID" 5107 787 # "timer play"
+sleep 1
+click_twips "$CTRL_ID" 5107 787 # "stop timer"
+behind=$(shown_frame)
+[ "$behind" -gt 10 ] || fail "timed stepping did not move on ($behind)"
+click_twips "$CTRL_ID" 4905 1567 # "<-set": the player goes to the slider
+at=$(shown_frame)
+[ "$at" = $((behind + 1)) ] || fail "after <-set the display shows $at, not $((behind + 1))"
+import -window root "$OUT/timed_on_screen.png"
+echo "desktop stepping test passed (timed stepping reached $at)"
