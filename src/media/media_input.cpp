@@ -76,8 +76,12 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
     optsOwner.reset(opts);
     if (err < 0) {
         // avformat_open_input frees the context on failure.
-        if (err == AVERROR_INVALIDDATA)
+        // The whitelists answer EINVAL for playlists, file lists and other
+        // formats that we refuse to follow.
+        if (err == AVERROR_INVALIDDATA || err == AVERROR(EINVAL))
             throw MediaError("not a movie file of a supported format");
+        if (err == AVERROR_EOF)
+            throw MediaError("the file ends before its header does (truncated)");
         throw MediaError(avErrorText(err));
     }
     FormatPtr fmt(raw);
@@ -124,6 +128,8 @@ CodecPtr openDecoder(const AVStream *stream, int threads)
         && (par->width < 0 || par->height < 0 || int64_t(par->width) * par->height > maxPixels))
         throw MediaError("the picture is too large (" + std::to_string(par->width) + "x"
                          + std::to_string(par->height) + ")");
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0))
+        throw MediaError("the picture size is unknown or too large");
     CodecPtr ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         throw MediaError("out of memory");

@@ -4,6 +4,7 @@
 // decode as the reference, and reading the number drawn into a frame.
 
 #include "engine.h"
+#include "frame_code.h"
 
 #include <string>
 #include <vector>

@@ -8,6 +8,10 @@
 #include "engine.h"
 #include "png_writer.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -151,6 +155,7 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
 
 int main(int argc, char **argv)
 {
+    av_log_set_level(AV_LOG_QUIET); // our own one-line messages only
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2)
         return usage();

@@ -1,0 +1,123 @@
+// Bad input, as one table: every file is refused with its reason (or, for a
+// file cut in half, shows what it holds), quickly, without a crash or a hang,
+// and a playlist or file list never makes the engine read another file.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <unistd.h>
+
+namespace {
+
+struct BadFile
+{
+    const char *file;
+    const char *reason; // part of the one-line reason; nullptr: may open
+};
+
+const BadFile badFiles[] = {
+    { "bad_empty.mp4", "empty" },
+    { "bad_random.mp4", "not a movie file" },
+    { "bad_head.mp4", "truncated" },
+    { "bad_half.mp4", nullptr },
+    { "bad_text.mp4", "not a movie file" },
+    { "bad_dir.mp4", "directory" },
+    { "audio_only.m4a", "no video stream" },
+    { "does_not_exist.mp4", "no such file" },
+    { "bad_huge.avi", "picture size" },
+    { "bad_playlist.mp4", "not a movie file" },
+    { "bad_concat.mkv", "not a movie file" },
+};
+
+// True when some process holds the FIFO open for reading.
+bool fifoHasReader(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false; // ENXIO: nobody reads it
+    ::close(fd);
+    return true;
+}
+
+void PrintTo(const BadFile &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
+class BadInput : public ::testing::TestWithParam<BadFile>
+{
+};
+
+TEST_P(BadInput, RefusedWithReasonInBoundedTime)
+{
+    const BadFile &c = GetParam();
+    const std::string path = fixture(c.file);
+    auto engine = std::make_shared<media::Engine>();
+    auto attempt = std::async(std::launch::async, [engine, path]() -> std::string {
+        try {
+            engine->open(path);
+            return {};
+        } catch (const media::MediaError &e) {
+            return std::string("refused: ") + e.what();
+        }
+    });
+    if (attempt.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        // Release a reader stuck on the FIFO before failing, so the test ends.
+        int fd = ::open(fixture("target.fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << c.file << ": open did not return in bounded time";
+    }
+    const std::string outcome = attempt.get();
+    if (c.reason) {
+        ASSERT_EQ(outcome.rfind("refused: ", 0), 0u) << c.file << " was opened";
+        EXPECT_NE(outcome.find(c.reason), std::string::npos) << outcome;
+        EXPECT_EQ(outcome.find('\n'), std::string::npos) << "reason is one line";
+        EXPECT_FALSE(engine->isOpen());
+        EXPECT_THROW(engine->requestFrame(0), media::MediaError);
+    } else {
+        ASSERT_TRUE(outcome.empty()) << c.file << ": " << outcome;
+        ASSERT_TRUE(engine->waitIndexComplete(15000));
+        // What it holds is shown exactly as a sequential decode shows it.
+        Reference ref = decodeSequentially(path);
+        const int64_t count = engine->frameCount();
+        ASSERT_GT(count, 10);
+        EXPECT_EQ(count, int64_t(ref.codes.size()));
+        for (int64_t n : { int64_t(0), count / 2, count - 2, count - 1 }) {
+            media::FramePtr f = engine->waitFrame(n, 10000);
+            ASSERT_TRUE(f);
+            EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]);
+        }
+    }
+    EXPECT_FALSE(fifoHasReader(fixture("target.fifo"))) << "the engine opened another file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles),
+                         [](const ::testing::TestParamInfo<BadFile> &info) {
+                             std::string name = info.param.file;
+                             for (char &c : name) {
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(BadInput, NameThatLooksLikeAProtocolIsAPlainPath)
+{
+    media::Engine engine;
+    for (const char *name : { "concat:clip.mp4|clip.mp4", "http://127.0.0.1:9/clip.mp4",
+                              "subfile,,start,0,end,0,,:clip.mp4" }) {
+        try {
+            engine.open(name);
+            ADD_FAILURE() << name << " was opened";
+        } catch (const media::MediaError &e) {
+            EXPECT_NE(std::string(e.what()).find("no such file"), std::string::npos) << name;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// The request path: requests never wait, the newest wins, an answer to an
+// older request is never handed out as current, the cache stays within its
+// budget, and a small budget changes speed, never which frame is shown.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
+{
+    media::Engine engine;
+    std::mutex mutex;
+    std::map<uint64_t, int64_t> asked; // serial -> frame
+    std::vector<std::pair<uint64_t, int64_t>> answers;
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t serial) {
+        std::lock_guard lock(mutex);
+        answers.push_back({ serial, f->index() });
+    });
+    engine.open(fixture("h264_bframes.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    uint64_t last = 0;
+    for (int64_t n : { 90, 5, 61, 33, 77, 12, 48 }) {
+        uint64_t serial = engine.requestFrame(n);
+        std::lock_guard lock(mutex);
+        asked[serial] = n;
+        last = serial;
+    }
+    media::FramePtr f = engine.waitFrame(48, 10000); // the same frame, a newer serial
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->index(), 48);
+    EXPECT_EQ(codeOf(*f), 48);
+    std::lock_guard lock(mutex);
+    for (auto [serial, frame] : answers) {
+        if (asked.count(serial)) {
+            EXPECT_EQ(frame, asked[serial]) << "an answer carries its own request's frame";
+        }
+        EXPECT_GE(serial, 1u);
+    }
+    // The answers come in request order: an older one never follows a newer one.
+    for (size_t i = 1; i < answers.size(); ++i)
+        EXPECT_LT(answers[i - 1].first, answers[i].first);
+    EXPECT_GT(engine.currentSerial(), last);
+}
+
+TEST(RequestPath, RequestsReturnAtOnce)
+{
+    media::Engine engine;
+    engine.open(fixture("mpeg2.mpg"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    // A burst of far jumps: each call only queues; none waits for decoding.
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i)
+        engine.requestFrame((i * 37) % 100);
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(took, std::chrono::seconds(1));
+    media::FramePtr f = engine.waitFrame(99, 10000);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(codeOf(*f), 99);
+}
+
+TEST(RequestPath, CacheStaysWithinBudgetAndFramesStayExact)
+{
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.cacheBytes = 1 << 20; // a handful of 320x240 frames
+    engine.setSettings(settings);
+    engine.open(fixture("h264_bframes.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    for (int64_t n = 99; n >= 60; --n) {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), n);
+        EXPECT_LE(engine.cacheBytesUsed(), settings.cacheBytes);
+    }
+}
+
+TEST(RequestPath, BackwardStepsArePrefetched)
+{
+    media::Engine engine;
+    engine.open(fixture("h264_bframes.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitFrame(95, 10000));
+    ASSERT_TRUE(engine.waitFrame(94, 10000)); // a step back starts the prefetch
+    // The stretch before the frame fills in without further requests.
+    int64_t before = engine.cacheBytesUsed();
+    for (int i = 0; i < 200 && engine.cacheBytesUsed() < before * 10; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(engine.cacheBytesUsed(), before * 10);
+    for (int64_t n = 93; n >= 70; --n) {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), n);
+    }
+}
+
+TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
+{
+    media::Engine engine;
+    std::atomic<int> completions { 0 };
+    engine.setIndexCallback([&] { ++completions; });
+    engine.open(fixture("mpeg4_bframes.avi"));
+    EXPECT_GT(engine.frameCount(), 0); // an estimate or already exact
+    EXPECT_TRUE(engine.currentFrame());
+    EXPECT_EQ(codeOf(*engine.currentFrame()), 0); // frame 0 is shown at open
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    for (int i = 0; i < 100 && completions == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(engine.frameCount(), 100);
+    EXPECT_NEAR(engine.duration(), 4.0, 1e-6);
+    media::StreamInfo info = engine.info();
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
+    EXPECT_EQ(info.codec, "mpeg4");
+    EXPECT_FALSE(info.hasAudio);
+}
+
+TEST(RequestPath, ConvertsToBgraAtAnySize)
+{
+    media::Engine engine;
+    engine.open(fixture("clip.mp4"));
+    media::FramePtr f = engine.waitFrame(77, 10000);
+    ASSERT_TRUE(f);
+    media::BgraConverter converter;
+    for (auto [w, h] : { std::pair { 80, 60 }, { 640, 480 }, { 333, 111 } }) {
+        std::vector<unsigned char> bgra(size_t(w) * h * 4 + 64);
+        const int stride = w * 4 + 16; // padded rows, as QImage may have
+        bgra.resize(size_t(stride) * h);
+        ASSERT_TRUE(converter.convert(*f, bgra.data(), w, h, stride));
+        EXPECT_EQ(qdvReadFrameCode(bgra.data(), w, h, stride), 77) << w << "x" << h;
+    }
+    EXPECT_FALSE(converter.convert(*f, nullptr, 10, 10, 40));
+}
+
+} // namespace
