@@ -30,7 +30,11 @@ void AudioWorker::start(double fromSeconds)
     m_from = fromSeconds;
     m_interrupter.abort = false;
     m_writing = false;
-    m_thread = std::thread([this] { run(); });
+    m_finished = false;
+    m_thread = std::thread([this] {
+        run();
+        m_finished = true;
+    });
 }
 
 void AudioWorker::stop()

@@ -24,6 +24,8 @@ public:
     // True once the first samples reached the output: the clock may follow it.
     bool running() const { return m_writing; }
     double startSeconds() const { return m_from; }
+    // True once the sound of this run has all been handed to the output.
+    bool finished() const { return m_finished; }
 
 private:
     void run();
@@ -35,6 +37,7 @@ private:
     std::atomic<double> m_from { 0 };
     Interrupter m_interrupter;
     std::atomic<bool> m_writing { false };
+    std::atomic<bool> m_finished { false };
     std::thread m_thread;
 };
 

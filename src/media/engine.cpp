@@ -246,8 +246,18 @@ double Engine::Impl::clockNow() const
         return m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
     if (m_audioWorker && m_audio && m_audioWorker->running()) {
         int64_t played = m_audio->playedFrames();
-        if (played >= 0)
-            return m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
+        if (played >= 0) {
+            double audioClock = m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
+            auto now = SteadyClock::now();
+            if (audioClock != m_lastAudioClock) {
+                m_lastAudioClock = audioClock;
+                m_lastAudioChange = now;
+            } else if (m_audioWorker->finished()) {
+                std::chrono::duration<double> since = now - m_lastAudioChange;
+                return audioClock + since.count();
+            }
+            return audioClock;
+        }
     }
     std::chrono::duration<double> since = SteadyClock::now() - m_playSince;
     return m_playFrom + since.count();

@@ -48,6 +48,7 @@ public:
         bool delivered = true;
         int direction = 1;
         bool playing = false;
+        bool quit = false;
     };
     Goal goal() const;
     void deliver(const FramePtr &frame, uint64_t serial);
@@ -97,6 +98,10 @@ public:
     double m_playFrom = 0;            // clip seconds where the clock started
     SteadyClock::time_point m_playSince;
     double m_playPosition = 0;        // last frame time shown by playback
+    // The audio clock as last read, and when it last moved: once the sound
+    // has run out, the clock goes on steadily from there.
+    mutable double m_lastAudioClock = -1;
+    mutable SteadyClock::time_point m_lastAudioChange;
     EngineSettings m_settings;
     AudioOutput *m_audio = nullptr;
     std::function<void(const FramePtr &, uint64_t)> m_frameCb;

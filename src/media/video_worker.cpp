@@ -51,6 +51,7 @@ Engine::Impl::Goal Engine::Impl::goal() const
     g.delivered = m_delivered;
     g.direction = m_direction;
     g.playing = m_state == PlayState::Playing;
+    g.quit = m_quit;
     return g;
 }
 
@@ -128,7 +129,7 @@ void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, in
                 serveFromCache();
             g = goal();
         }
-        if (g.playing && g.serial != startSerial)
+        if ((g.playing && g.serial != startSerial) || g.quit)
             return;
         if (!g.delivered) {
             // A request is open: go on only if this run gets there soon.
@@ -178,7 +179,7 @@ void Engine::Impl::playMain(uint64_t serial)
     }
     auto stillPlaying = [&] {
         Goal g = goal();
-        return g.playing && g.serial == serial;
+        return g.playing && g.serial == serial && !g.quit;
     };
     auto ensureAhead = [&](int64_t from, int64_t upto) {
         int64_t missing = m_cache.firstMissingFrom(from, std::min(count, upto + 1));

@@ -87,12 +87,14 @@ TEST(RequestPath, BackwardStepsArePrefetched)
     engine.open(fixture("h264_bframes.mp4"));
     ASSERT_TRUE(engine.waitIndexComplete(10000));
     ASSERT_TRUE(engine.waitFrame(95, 10000));
-    ASSERT_TRUE(engine.waitFrame(94, 10000)); // a step back starts the prefetch
-    // The stretch before the frame fills in without further requests.
-    int64_t before = engine.cacheBytesUsed();
-    for (int i = 0; i < 200 && engine.cacheBytesUsed() < before * 10; ++i)
+    media::FramePtr f94 = engine.waitFrame(94, 10000); // a step back starts the prefetch
+    ASSERT_TRUE(f94);
+    // The stretch before the frame fills in without further requests: far
+    // more frames than the last GOP (90..99) and the frames ahead can hold.
+    const int64_t wanted = 40 * int64_t(f94->bytes());
+    for (int i = 0; i < 1000 && engine.cacheBytesUsed() < wanted; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_GE(engine.cacheBytesUsed(), before * 10);
+    EXPECT_GE(engine.cacheBytesUsed(), wanted);
     for (int64_t n = 93; n >= 70; --n) {
         media::FramePtr f = engine.waitFrame(n, 10000);
         ASSERT_TRUE(f);

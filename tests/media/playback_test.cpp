@@ -1,0 +1,223 @@
+// Playback: frames in order against the clock (the sound's when there is a
+// device, a steady one otherwise), late frames dropped, pause keeps the
+// frame, the end reported once, sound handed out in the one output format.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A sound device that plays `speed` times real time from its first write,
+// with 200 ms of buffer; or no device at all.
+class FakeSink : public media::AudioOutput
+{
+public:
+    explicit FakeSink(double speed, bool device = true)
+        : m_speed(speed)
+        , m_device(device)
+    {
+    }
+    void reset() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_written = 0;
+        m_started = false;
+    }
+    int write(const int16_t *samples, int frames) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!samples || frames <= 0)
+            return 0;
+        if (!m_started) {
+            m_started = true;
+            m_start = Clock::now();
+        }
+        int64_t room = playedLocked() + media::AudioFormat::sampleRate / 5 - m_written;
+        int took = int(std::clamp<int64_t>(room, 0, frames));
+        m_written += took;
+        m_total += took;
+        return took;
+    }
+    int64_t playedFrames() override
+    {
+        if (!m_device)
+            return -1;
+        std::lock_guard lock(m_mutex);
+        return playedLocked();
+    }
+    void setPaused(bool) override {}
+    int64_t total()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_total;
+    }
+
+private:
+    int64_t playedLocked() const
+    {
+        if (!m_started)
+            return 0;
+        std::chrono::duration<double> t = Clock::now() - m_start;
+        return std::min<int64_t>(m_written, int64_t(t.count() * m_speed * media::AudioFormat::sampleRate));
+    }
+    std::mutex m_mutex;
+    const double m_speed;
+    const bool m_device;
+    bool m_started = false;
+    Clock::time_point m_start;
+    int64_t m_written = 0, m_total = 0;
+};
+
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<int64_t> frames;
+    std::atomic<int> ends { 0 };
+    void attach(media::Engine &engine)
+    {
+        engine.setFrameCallback([this](const media::FramePtr &f, uint64_t) {
+            std::lock_guard lock(mutex);
+            frames.push_back(f->index());
+        });
+        engine.setEndCallback([this] { ++ends; });
+    }
+    bool waitEnd(std::chrono::milliseconds limit)
+    {
+        auto until = Clock::now() + limit;
+        while (ends == 0 && Clock::now() < until)
+            std::this_thread::sleep_for(5ms);
+        return ends > 0;
+    }
+};
+
+void openAt(media::Engine &engine, const char *file, int64_t frame)
+{
+    engine.open(fixture(file));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitFrame(frame, 10000));
+}
+
+TEST(Playback, PlaysToTheEndOnceWithSound)
+{
+    FakeSink sink(1.0);
+    Recorder rec;
+    media::Engine engine;
+    rec.attach(engine);
+    engine.setAudioOutput(&sink);
+    openAt(engine, "clip.mp4", 75);
+    {
+        std::lock_guard lock(rec.mutex);
+        rec.frames.clear();
+    }
+    engine.play();
+    EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
+    std::this_thread::sleep_for(300ms);
+    double mid = engine.position();
+    EXPECT_GT(mid, 3.0);
+    EXPECT_LT(mid, 4.0);
+    ASSERT_TRUE(rec.waitEnd(5000ms));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(rec.ends, 1);
+    EXPECT_EQ(engine.playState(), media::Engine::PlayState::Stopped);
+    EXPECT_GT(sink.total(), media::AudioFormat::sampleRate / 2); // sound went out
+    std::lock_guard lock(rec.mutex);
+    ASSERT_FALSE(rec.frames.empty());
+    for (size_t i = 1; i < rec.frames.size(); ++i)
+        EXPECT_LT(rec.frames[i - 1], rec.frames[i]);
+    EXPECT_EQ(rec.frames.back(), 99);
+    EXPECT_GT(rec.frames.size(), 15u); // real time at 25 fps: little or nothing dropped
+    EXPECT_EQ(codeOf(*engine.currentFrame()), 99);
+}
+
+TEST(Playback, WithoutDeviceRunsOnSteadyClock)
+{
+    FakeSink noDevice(1.0, false);
+    Recorder rec;
+    media::Engine engine;
+    rec.attach(engine);
+    engine.setAudioOutput(&noDevice);
+    openAt(engine, "clip.mp4", 80);
+    auto t0 = Clock::now();
+    engine.play();
+    ASSERT_TRUE(rec.waitEnd(5000ms));
+    std::chrono::duration<double> took = Clock::now() - t0;
+    // 20 frames at 25 fps: the clock runs at real time, neither stuck nor racing.
+    EXPECT_GT(took.count(), 0.6);
+    EXPECT_LT(took.count(), 3.0);
+}
+
+TEST(Playback, LateFramesAreDroppedNotPiledUp)
+{
+    // The frames' consumer takes 100 ms per frame: four times a frame's time.
+    FakeSink sink(1.0);
+    std::mutex mutex;
+    std::vector<int64_t> shown;
+    std::atomic<int> ends { 0 };
+    media::Engine engine;
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
+        {
+            std::lock_guard lock(mutex);
+            shown.push_back(f->index());
+        }
+        std::this_thread::sleep_for(100ms);
+    });
+    engine.setEndCallback([&] { ++ends; });
+    engine.setAudioOutput(&sink);
+    openAt(engine, "clip.mp4", 50);
+    {
+        std::lock_guard lock(mutex);
+        shown.clear();
+    }
+    auto t0 = Clock::now();
+    engine.play();
+    while (ends == 0 && Clock::now() - t0 < 8s)
+        std::this_thread::sleep_for(5ms);
+    std::chrono::duration<double> took = Clock::now() - t0;
+    ASSERT_EQ(ends, 1);
+    EXPECT_LT(took.count(), 3.5); // 2 s of clip: the clock did not wait for the slow consumer
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(shown.empty());
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]);
+    EXPECT_LT(shown.size(), 35u); // of 49 frames, the late ones were dropped
+    EXPECT_EQ(shown.back(), 99);
+}
+
+TEST(Playback, PauseKeepsTheFrameAndStepsStopPlayback)
+{
+    media::Engine engine;
+    openAt(engine, "h264_bframes.mp4", 10);
+    engine.play();
+    std::this_thread::sleep_for(400ms);
+    engine.pause();
+    EXPECT_EQ(engine.playState(), media::Engine::PlayState::Paused);
+    media::FramePtr shown = engine.currentFrame();
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->index(), 10);
+    double pos = engine.position();
+    EXPECT_EQ(engine.positionFrame(), shown->index());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(engine.currentFrame(), shown);
+    EXPECT_DOUBLE_EQ(engine.position(), pos);
+    EXPECT_EQ(codeOf(*shown), shown->index());
+
+    engine.play();
+    std::this_thread::sleep_for(100ms);
+    engine.requestFrame(3); // a step while playing stops playback and shows frame 3
+    EXPECT_NE(engine.playState(), media::Engine::PlayState::Playing);
+    media::FramePtr f = engine.waitFrame(3, 10000);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(codeOf(*f), 3);
+    EXPECT_EQ(engine.positionFrame(), 3);
+}
+
+} // namespace
