@@ -29,4 +29,14 @@ click_twips "$CTRL_ID" 4905 1567 # "<-set": the player goes to the slider
 at=$(shown_frame)
 [ "$at" = $((behind + 1)) ] || fail "after <-set the display shows $at, not $((behind + 1))"
 import -window root "$OUT/timed_on_screen.png"
+
+# A typed position past the end: "end of file!" in a real message box, then
+# slider, text and player go back to 0.
+xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
+xdotool type "500"
+wait_windows '^QDV$' 1 10 || fail "no message box for a position past the end"
+import -window root "$OUT/end_of_file.png"
+xdotool windowfocus --sync "$(windows_named '^QDV$' | head -n 1)" key Return
+f=$(shown_frame 0.6)
+[ "$f" = 0 ] || fail "after end of file! the display shows $f, not 0"
 echo "desktop stepping test passed (timed stepping reached $at)"
