@@ -56,36 +56,6 @@ size_t AudioRing::queued() const
     return m_size;
 }
 
-// The sink pulls from the ring through this device; readData runs on the audio thread.
-class QtAudioOutput::Device : public QIODevice
-{
-public:
-    explicit Device(QtAudioOutput *owner)
-        : m_owner(owner)
-    {
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override
-    {
-        return qint64(m_owner->m_ring.queued()) + QIODevice::bytesAvailable();
-    }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        // Until the sink has restarted, the ring holds the next run's sound: keep it.
-        if (m_owner->m_restartPending || maxSize <= 0)
-            return 0;
-        const size_t n = m_owner->m_ring.read(data, size_t(maxSize));
-        m_owner->m_consumedBytes += int64_t(n);
-        return qint64(n);
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QtAudioOutput *m_owner;
-};
-
 QtAudioOutput::QtAudioOutput()
     : m_ring(size_t(media::AudioFormat::sampleRate) * bytesPerFrame / 4) // a quarter second
 {
@@ -101,9 +71,7 @@ QtAudioOutput::~QtAudioOutput()
             if (m_sink)
                 m_sink->stop();
             delete m_sink;
-            delete m_device;
             m_sink = nullptr;
-            m_device = nullptr;
         },
         Qt::BlockingQueuedConnection);
     m_thread->quit();
@@ -133,15 +101,13 @@ bool QtAudioOutput::open()
     QMetaObject::invokeMethod(
         m_context.get(),
         [this, device, format] {
+            // The sink keeps its own buffer size (about 150 ms on PulseAudio) and is fed by
+            // a pump every 5 ms, as much as it takes: pulling in whole periods can leave a
+            // PulseAudio stream short of its start threshold for good.
             auto *sink = new QAudioSink(device, format, m_context.get());
-            // 80 ms inside the sink: small enough for a prompt pause, big enough not to
-            // underrun when the machine is busy.
-            sink->setBufferSize(format.bytesForDuration(80000));
-            m_device = new Device(this);
-            m_device->open(QIODevice::ReadOnly);
-            m_meter = new QTimer(sink);
-            m_meter->setInterval(10);
-            QObject::connect(m_meter, &QTimer::timeout, sink, [this] { measure(); });
+            m_pump = new QTimer(sink);
+            m_pump->setInterval(5);
+            QObject::connect(m_pump, &QTimer::timeout, sink, [this] { pump(); });
             m_sink = sink;
         },
         Qt::BlockingQueuedConnection);
@@ -160,18 +126,45 @@ void QtAudioOutput::reset()
 void QtAudioOutput::restartSink()
 {
     m_sink->stop();
-    m_consumedBytes = 0;
-    m_sinkBuffered = 0;
+    m_sinkInput = m_sink->start();
+    {
+        std::lock_guard lock(m_clockMutex);
+        m_playedBase = m_sink->processedUSecs();
+        m_playedUs = 0;
+        m_reportedUs = 0;
+        m_sampledAt = std::chrono::steady_clock::now();
+        m_advancing = false;
+    }
     m_restartPending = false;
-    m_sink->start(m_device);
-    m_meter->start();
+    m_pump->start();
+}
+
+void QtAudioOutput::pump()
+{
+    const QAudio::State state = m_sink->state();
+    if (m_sinkInput && (state == QAudio::ActiveState || state == QAudio::IdleState)) {
+        qsizetype room = m_sink->bytesFree();
+        room -= room % bytesPerFrame;
+        if (room > 0) {
+            m_pumpBuffer.resize(size_t(room));
+            const size_t n = m_ring.read(m_pumpBuffer.data(), size_t(room));
+            if (n > 0)
+                m_sinkInput->write(m_pumpBuffer.data(), qint64(n));
+        }
+    }
+    measure();
 }
 
 void QtAudioOutput::measure()
 {
-    if (m_sink->state() == QAudio::StoppedState)
-        return;
-    m_sinkBuffered = std::max<int64_t>(0, m_sink->bufferSize() - m_sink->bytesFree());
+    // The sink's processed time is what the card has played; between two samples the
+    // clock is carried on by the steady clock while the sink runs.
+    const QAudio::State state = m_sink->state();
+    const int64_t played = m_sink->processedUSecs();
+    std::lock_guard lock(m_clockMutex);
+    m_playedUs = std::max<int64_t>(0, played - m_playedBase);
+    m_sampledAt = std::chrono::steady_clock::now();
+    m_advancing = state == QAudio::ActiveState;
 }
 
 int QtAudioOutput::write(const int16_t *samples, int frames)
@@ -189,7 +182,16 @@ int64_t QtAudioOutput::playedFrames()
         return -1;
     if (m_restartPending)
         return 0;
-    return std::max<int64_t>(0, m_consumedBytes - m_sinkBuffered) / bytesPerFrame;
+    std::lock_guard lock(m_clockMutex);
+    int64_t us = m_playedUs;
+    if (m_advancing) {
+        const auto since = std::chrono::steady_clock::now() - m_sampledAt;
+        us += std::min<int64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(since).count(), maxCarryUs);
+    }
+    // The carried-on estimate may run ahead of the next sample: never report going back.
+    m_reportedUs = std::max(m_reportedUs, us);
+    return m_reportedUs * media::AudioFormat::sampleRate / 1000000;
 }
 
 void QtAudioOutput::setPaused(bool paused)
@@ -200,11 +202,12 @@ void QtAudioOutput::setPaused(bool paused)
         if (paused) {
             if (m_sink->state() == QAudio::ActiveState || m_sink->state() == QAudio::IdleState)
                 m_sink->suspend();
-            m_meter->stop();
+            m_pump->stop();
+            measure();
         } else {
             if (m_sink->state() == QAudio::SuspendedState)
                 m_sink->resume();
-            m_meter->start();
+            m_pump->start();
         }
     });
 }

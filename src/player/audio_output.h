@@ -3,6 +3,7 @@
 #include "engine.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,8 +38,8 @@ private:
     size_t m_size = 0;
 };
 
-// The engine's sound output over QAudioSink. The sink lives on a thread of its own and
-// pulls from an AudioRing, so a busy UI thread cannot starve it and the engine's audio
+// The engine's sound output over QAudioSink. The sink lives on a thread of its own and is
+// fed from an AudioRing there, so a busy UI thread cannot starve it and the engine's audio
 // thread never touches a Qt object. Without a sound device playedFrames() is negative
 // and the engine plays on a steady clock.
 class QtAudioOutput : public media::AudioOutput
@@ -59,11 +60,12 @@ public:
     void setPaused(bool paused) override;
 
 private:
-    class Device;
     static constexpr int bytesPerFrame = media::AudioFormat::channels * 2;
 
     // Audio thread: a fresh sink stream, so that the played count starts at 0.
     void restartSink();
+    // Audio thread: moves what the sink can take from the ring, then samples the clock.
+    void pump();
     void measure();
 
     AudioRing m_ring;
@@ -71,14 +73,21 @@ private:
     std::unique_ptr<QObject> m_context; // lives on m_thread: target of calls made there
     // Created on m_thread and used only there (set once in open(), before any engine call).
     QAudioSink *m_sink = nullptr;
-    Device *m_device = nullptr;
-    QTimer *m_meter = nullptr;
+    QIODevice *m_sinkInput = nullptr; // the sink's push device, renewed by each restart
+    QTimer *m_pump = nullptr;
+    std::vector<char> m_pumpBuffer;
     bool m_opened = false; // UI thread
 
-    // Shared between the audio thread and engine threads.
-    std::atomic<int64_t> m_consumedBytes { 0 }; // read out of the ring since the last restart
-    std::atomic<int64_t> m_sinkBuffered { 0 }; // bytes inside the sink, not yet played
-    std::atomic<bool> m_restartPending { false };
+    // The played clock, sampled on the audio thread every few milliseconds and read by the
+    // engine's threads; m_clockMutex guards the five fields below it.
+    static constexpr int64_t maxCarryUs = 50000; // never run on more than this unsampled
+    std::mutex m_clockMutex;
+    int64_t m_playedBase = 0; // the sink's processed time when this run started
+    int64_t m_playedUs = 0; // played since reset(), as of m_sampledAt
+    int64_t m_reportedUs = 0; // the most that playedFrames() has reported since reset()
+    std::chrono::steady_clock::time_point m_sampledAt;
+    bool m_advancing = false; // the sink was playing at m_sampledAt
+    std::atomic<bool> m_restartPending { false }; // reset() asked for a new run, not yet begun
 };
 
 } // namespace qdv
