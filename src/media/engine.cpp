@@ -83,6 +83,7 @@ void Engine::Impl::open(const std::string &path)
         m_open = true;
         m_quit = false;
         m_index.reset();
+        m_indexComplete = false;
         m_indexFailed = false;
         m_target = 0;
         m_delivered = true;
@@ -114,6 +115,7 @@ void Engine::Impl::close()
         audio = std::move(m_audioWorker);
         m_open = false;
         m_index.reset();
+        m_indexComplete = false;
         m_current.reset();
         m_state = PlayState::Stopped;
         m_serial++;
@@ -134,11 +136,9 @@ int64_t Engine::Impl::estimatedCount() const
 
 FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
 {
-    double t;
-    {
-        std::lock_guard lock(m_mutex);
-        t = m_index ? m_index->timeOf(n) : n / m_estFps;
-    }
+    // Numbered by the reader's index (the video thread's own copy).
+    const IndexPtr &index = m_reader->index();
+    double t = index ? index->timeOf(n) : n / m_estFps;
     return std::make_shared<const VideoFrame>(frame.release(), n, t);
 }
 
@@ -268,8 +268,15 @@ double Engine::Impl::clockNow() const
 void Engine::Impl::indexMain()
 {
     IndexPtr index;
+    auto provisional = [this](IndexPtr near) {
+        std::lock_guard lock(m_mutex);
+        if (m_quit)
+            return;
+        m_index = std::move(near);
+        m_wake.notify_all();
+    };
     try {
-        index = buildFrameIndex(m_path, &m_interrupter, m_threads);
+        index = buildFrameIndex(m_path, &m_interrupter, m_threads, provisional);
     } catch (const MediaError &) {
         // Keep the clip usable: an index of the one frame open() decoded.
         auto one = std::make_shared<FrameIndex>();
@@ -287,6 +294,7 @@ void Engine::Impl::indexMain()
         if (m_quit)
             return;
         m_index = index;
+        m_indexComplete = true;
         m_target = std::min(m_target, index->count() - 1);
         cb = m_indexCb;
         m_wake.notify_all();
@@ -381,7 +389,7 @@ int64_t Engine::frameCount() const
 bool Engine::indexComplete() const
 {
     std::lock_guard lock(m_impl->m_mutex);
-    return m_impl->m_index != nullptr;
+    return m_impl->m_indexComplete;
 }
 
 double Engine::duration() const
@@ -476,8 +484,8 @@ bool Engine::waitIndexComplete(int timeoutMs)
 {
     std::unique_lock lock(m_impl->m_mutex);
     return m_impl->m_indexCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return m_impl->m_index != nullptr || !m_impl->m_open || m_impl->m_quit;
-    }) && m_impl->m_index != nullptr;
+        return m_impl->m_indexComplete || !m_impl->m_open || m_impl->m_quit;
+    }) && m_impl->m_indexComplete;
 }
 
 FramePtr Engine::waitFrame(int64_t n, int timeoutMs)

@@ -158,6 +158,8 @@ public:
     // frame: the answer to the newest request or a frame of playback;
     // `serial` is the value requestFrame()/play() returned for it. A frame
     // whose serial is older than currentSerial() is stale: never show it.
+    // When the exact index replaces the estimate, the current request is
+    // answered once more with the same serial (its frame may differ).
     void setFrameCallback(std::function<void(const FramePtr &frame, uint64_t serial)> cb);
     // The index is complete: frameCount() and duration() are now exact.
     void setIndexCallback(std::function<void()> cb);

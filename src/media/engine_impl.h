@@ -87,7 +87,8 @@ public:
     std::condition_variable m_indexCv;
     bool m_open = false;
     bool m_quit = false;
-    IndexPtr m_index;
+    IndexPtr m_index;            // provisional, then exact
+    bool m_indexComplete = false; // m_index is the exact one
     bool m_indexFailed = false;
     int64_t m_target = 0;
     uint64_t m_serial = 0;

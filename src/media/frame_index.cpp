@@ -226,7 +226,53 @@ void indexFromDecoding(FrameIndex &index, const std::string &path, int streamInd
 
 } // namespace
 
-IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads)
+namespace {
+
+// Start points one per anchor (the last in the file, nearest its frames),
+// then the lookups.
+void finish(FrameIndex &index, const std::vector<bool> &tsReliable)
+{
+    auto &starts = index.starts;
+    std::stable_sort(starts.begin(), starts.end(),
+                     [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
+    std::vector<StartPoint> unique;
+    for (const StartPoint &s : starts) {
+        if (!unique.empty() && unique.back().anchor == s.anchor)
+            unique.back() = s;
+        else
+            unique.push_back(s);
+    }
+    starts = std::move(unique);
+    index.buildLookups(tsReliable);
+}
+
+// Frames in the order of the packets' timestamps (decoding timestamps where
+// a packet has no presentation timestamp), the head of the file first.
+void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, int64_t nominal)
+{
+    std::vector<PacketInfo> usable;
+    for (PacketInfo p : packets) {
+        if (p.pts == AV_NOPTS_VALUE)
+            p.pts = p.dts;
+        if (p.pts != AV_NOPTS_VALUE && !p.discard && p.size > 0)
+            usable.push_back(p);
+    }
+    std::stable_sort(usable.begin(), usable.end(),
+                     [](const PacketInfo &a, const PacketInfo &b) { return a.pts < b.pts; });
+    usable.erase(std::unique(usable.begin(), usable.end(),
+                             [](const PacketInfo &a, const PacketInfo &b) { return a.pts == b.pts; }),
+                 usable.end());
+    if (usable.empty())
+        return;
+    indexFromPackets(index, usable, nominal);
+    if (index.starts.empty() || index.starts.front().anchor != 0)
+        index.starts.insert(index.starts.begin(), headOf(packets));
+}
+
+} // namespace
+
+IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
+                         const std::function<void(IndexPtr)> &provisional)
 {
     FormatPtr fmt = openInput(path, interrupter);
     int streamIndex = findVideoStream(fmt.get());
@@ -267,6 +313,18 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
         if (index->starts.empty() || index->starts.front().anchor != 0)
             index->starts.insert(index->starts.begin(), headOf(packets));
     } else {
+        // Until the decoding pass is done, the timestamps give a near order.
+        if (provisional) {
+            auto near = std::make_shared<FrameIndex>();
+            near->timeBase = index->timeBase;
+            near->byteSeek = index->byteSeek;
+            near->provisional = true;
+            indexFromTimestamps(*near, packets, nominalDuration(st));
+            if (!near->ts.empty()) {
+                finish(*near, std::vector<bool>(near->ts.size(), true));
+                provisional(near);
+            }
+        }
         index->decoded = true;
         indexFromDecoding(*index, path, streamIndex, packets, threads, interrupter,
                           tsReliable);
@@ -275,19 +333,7 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
     }
     if (index->ts.empty())
         throw MediaError("no decodable video frames");
-    // One start point per anchor: the last one in the file, nearest its frames.
-    auto &starts = index->starts;
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
-    std::vector<StartPoint> unique;
-    for (const StartPoint &s : starts) {
-        if (!unique.empty() && unique.back().anchor == s.anchor)
-            unique.back() = s;
-        else
-            unique.push_back(s);
-    }
-    starts = std::move(unique);
-    index->buildLookups(tsReliable);
+    finish(*index, tsReliable);
     return index;
 }
 

@@ -7,6 +7,7 @@
 
 #include "media_input.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -34,6 +35,7 @@ public:
     int64_t lastDuration = 0; // duration of the last frame, in timeBase
     bool byteSeek = false;    // seek by byte position (program and transport streams)
     bool decoded = false;     // built by decoding (timestamps alone could not order it)
+    bool provisional = false; // a near order from timestamps, until the exact one is done
 
     int64_t count() const { return int64_t(ts.size()); }
     double timeOf(int64_t n) const;
@@ -54,7 +56,10 @@ private:
 using IndexPtr = std::shared_ptr<const FrameIndex>;
 
 // Scans (and if needed decodes) the whole video stream of `path`. Runs on
-// the index thread; throws MediaError, stops early when interrupted.
-IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads);
+// the index thread; throws MediaError, stops early when interrupted. When
+// the exact order needs a decoding pass, `provisional` first receives a near
+// index from the packets' timestamps to work with meanwhile.
+IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
+                         const std::function<void(IndexPtr)> &provisional = {});
 
 } // namespace media

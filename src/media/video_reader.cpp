@@ -102,7 +102,7 @@ bool VideoReader::feed()
             }
         }
         AVDiscard discard = AVDISCARD_DEFAULT;
-        if (m_skipBefore > 0 && m_index && !m_index->decoded) {
+        if (m_skipBefore > 0 && m_index && !m_index->decoded && !m_index->provisional) {
             int64_t n = m_index->identify(m_pkt->pos, m_pkt->pts);
             if (n >= 0 && n < m_skipBefore)
                 discard = AVDISCARD_NONREF;

@@ -30,7 +30,13 @@ public:
     // Number of the last frame next() returned (-1 right after seek()).
     int64_t last() const { return m_last; }
     bool atEnd() const { return m_eof && m_drained; }
-    void setIndex(IndexPtr index) { m_index = std::move(index); }
+    // A new index numbers frames afresh: the next request seeks.
+    void setIndex(IndexPtr index)
+    {
+        m_index = std::move(index);
+        m_last = -1;
+    }
+    const IndexPtr &index() const { return m_index; }
     // Frames numbered below n that no other frame refers to are not decoded
     // at all (they would not be kept): a jump deep into a GOP decodes only
     // what it needs. Only where packets identify frames exactly.

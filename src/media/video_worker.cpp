@@ -62,6 +62,8 @@ void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial)
         std::lock_guard lock(m_mutex);
         if (serial != m_serial || m_quit)
             return; // stale: a newer request or play() came in meanwhile
+        if (m_reader->index() != m_index)
+            return; // numbered by the provisional index, just replaced: served again
         m_current = frame;
         m_delivered = true;
         cb = m_frameCb;
@@ -86,7 +88,7 @@ bool Engine::Impl::serveFromCache()
 void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo,
                              int64_t skipBefore)
 {
-    IndexPtr index = m_reader ? m_index : nullptr;
+    IndexPtr index = m_reader->index();
     if (!index)
         return;
     const uint64_t startSerial = goal().serial;
@@ -146,7 +148,7 @@ void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, in
 
 bool Engine::Impl::prefetchStep()
 {
-    IndexPtr index = m_index;
+    IndexPtr index = m_reader->index();
     Goal g = goal();
     const int64_t count = index->count();
     Window w = windowFor(g.target, g.direction, m_cache.capacityFrames());
@@ -169,7 +171,7 @@ bool Engine::Impl::prefetchStep()
 
 void Engine::Impl::playMain(uint64_t serial)
 {
-    IndexPtr index = m_index;
+    IndexPtr index = m_reader->index();
     const int64_t count = index->count();
     const double frameDur = count > 1 ? index->duration() / count : 0.04;
     int64_t next;
@@ -179,7 +181,8 @@ void Engine::Impl::playMain(uint64_t serial)
     }
     auto stillPlaying = [&] {
         Goal g = goal();
-        return g.playing && g.serial == serial && !g.quit;
+        std::lock_guard lock(m_mutex);
+        return g.playing && g.serial == serial && !g.quit && m_index == index;
     };
     auto ensureAhead = [&](int64_t from, int64_t upto) {
         int64_t missing = m_cache.firstMissingFrom(from, std::min(count, upto + 1));
@@ -257,15 +260,27 @@ void Engine::Impl::videoMain()
             return;
         m_reader->setIndex(m_index);
     }
+    IndexPtr readerIndex = m_index;
     uint64_t prefetchSerial = 0;
     int prefetchRuns = 0; // stretches fetched for prefetchSerial; bounded so a broken file cannot spin
     while (true) {
-        Goal g = goal();
         {
             std::lock_guard lock(m_mutex);
             if (m_quit)
                 return;
+            if (m_index != readerIndex) {
+                // The exact index replaces the provisional one: frames may be
+                // numbered differently, so decoded ones go and the current
+                // request is answered again (with the same serial).
+                readerIndex = m_index;
+                m_reader->setIndex(readerIndex);
+                m_cache.clear();
+                m_target = std::min(m_target, readerIndex->count() - 1);
+                if (m_state != PlayState::Playing)
+                    m_delivered = false;
+            }
         }
+        Goal g = goal();
         if (g.playing) {
             playMain(g.serial);
             continue;
