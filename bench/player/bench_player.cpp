@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -71,19 +72,28 @@ void spin(int ms)
     loop.exec();
 }
 
-// Opens a clip and waits for the new-clip event.
+// Opens a clip and waits for the new-clip event, which comes once the first frame is on
+// screen; prints how long the open call and the whole took.
 bool openAndWait(qdv::VideoPlayer &player, const QString &path)
 {
     bool loaded = false;
     player.newStream = [&] { loaded = true; };
-    player.open(path);
     QElapsedTimer timer;
     timer.start();
+    player.open(path);
+    const double openMs = double(timer.nsecsElapsed()) / 1e6;
     while (!loaded && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     player.newStream = nullptr;
+    std::printf("open %s (%.0f MB): open() returned after %.1f ms, first frame on screen "
+                "after %.1f ms\n",
+        qPrintable(QFileInfo(path).fileName()), double(QFileInfo(path).size()) / 1e6, openMs,
+        double(timer.nsecsElapsed()) / 1e6);
     return loaded;
 }
+
+// The longest time a position write itself kept the UI thread, in milliseconds.
+double g_longestWriteMs = 0;
 
 // Writes a position and waits until that frame has been painted; milliseconds, or -1.
 double writeAndWaitPainted(qdv::VideoPlayer &player, int frame)
@@ -101,6 +111,7 @@ double writeAndWaitPainted(qdv::VideoPlayer &player, int frame)
     QElapsedTimer timer;
     timer.start();
     player.setCurrentPosition(frame);
+    g_longestWriteMs = std::max(g_longestWriteMs, double(timer.nsecsElapsed()) / 1e6);
     if (!painted)
         loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -226,6 +237,7 @@ int benchStep(qdv::VideoPlayer &player, int steps, int preset)
     printStats("  step forward", forward);
     printStats("  step back", backward);
     printStats("  jump anywhere", jumps);
+    std::printf("  longest position write call: %.3f ms\n", g_longestWriteMs);
     std::printf("  conversion to RGB32 on the UI thread: %.2f ms a frame\n",
         (player.convertMilliseconds() - convert0)
             / double(std::max<int64_t>(1, player.framesShown() - shown0)));

@@ -1,5 +1,6 @@
 #include "player_controls.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
@@ -15,6 +16,10 @@ PlayerControls::PlayerControls(QWidget *parent)
     , m_position(new QLabel(this))
 {
     setObjectName("playerControls");
+    // The application's own colours, whatever background the host window paints.
+    QPalette palette = QGuiApplication::palette();
+    palette.setResolveMask(~QPalette::ResolveMask(0));
+    setPalette(palette);
     setAutoFillBackground(true);
     m_playPause->setObjectName("playPause");
     m_playPause->setAutoRaise(true);

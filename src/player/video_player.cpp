@@ -97,6 +97,8 @@ void VideoPlayer::open(const QString &path)
     }
     m_open = true;
     m_loading = true;
+    m_loadedQueued = false;
+    ++m_openCount;
     m_path = path;
     const media::StreamInfo info = m_engine->info();
     m_surface->setVideo(videoDisplaySize(), info.rotation);
@@ -104,7 +106,11 @@ void VideoPlayer::open(const QString &path)
     applyDisplaySize();
     if (info.hasAudio)
         m_audio.open();
-    m_engine->requestFrame(0);
+    // The engine decoded frame 0 while opening: show it now, without a round trip.
+    if (const media::FramePtr first = m_engine->currentFrame())
+        showFrame(first);
+    else
+        m_engine->requestFrame(0);
 }
 
 void VideoPlayer::closeClip()
@@ -158,13 +164,23 @@ void VideoPlayer::showFrame(const media::FramePtr &frame)
     ++m_framesShown;
     convertShownFrame();
     updateControlsPosition(frame->index());
-    if (m_loading) {
-        m_loading = false;
-        if (isVisible())
-            m_surface->repaint(); // on screen before the host hears of the clip
-        if (newStream)
-            raiseEvent(newStream);
+    if (m_loading && !m_loadedQueued) {
+        // Raised from the event loop, never inside open() or another call of the host.
+        m_loadedQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this, clip = m_openCount] { finishLoading(clip); }, Qt::QueuedConnection);
     }
+}
+
+void VideoPlayer::finishLoading(int clip)
+{
+    if (clip != m_openCount || !m_loading)
+        return;
+    m_loading = false;
+    if (isVisible())
+        m_surface->repaint(); // on screen before the host hears of the clip
+    if (newStream)
+        raiseEvent(newStream);
 }
 
 void VideoPlayer::convertShownFrame()
@@ -205,8 +221,13 @@ int64_t VideoPlayer::framesSuperseded() const
 
 void VideoPlayer::indexCompleted()
 {
-    if (m_open)
-        m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
+    if (!m_open)
+        return;
+    m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
+    // Until now frames were numbered from estimates; ask again for the position in the
+    // exact numbering, so that the picture is the frame the numbers say.
+    if (m_engine->playState() != media::Engine::PlayState::Playing && m_shownFrame)
+        m_engine->requestFrame(positionToFrame());
 }
 
 void VideoPlayer::playbackEnded()
@@ -294,20 +315,26 @@ void VideoPlayer::setCurrentPosition(double pos)
     requireClip();
     if (std::isnan(pos))
         throw PlayerError("invalid property value");
-    int64_t frame = 0;
     if (m_displayMode == Frames) {
         const double last = double(std::max<int64_t>(0, m_engine->frameCount() - 1));
         pos = std::clamp(pos, 0.0, last);
-        frame = int64_t(std::floor(pos + 1e-9));
     } else {
         pos = std::clamp(pos, 0.0, std::max(0.0, m_engine->duration()));
-        frame = m_engine->frameAtTime(pos);
     }
     m_writtenPosition = pos;
     m_positionWritten = true;
     m_audio.setPaused(true);
-    m_engine->requestFrame(frame);
+    m_engine->requestFrame(positionToFrame());
     m_controls->setPlaying(false);
+}
+
+int64_t VideoPlayer::positionToFrame() const
+{
+    if (!m_positionWritten)
+        return m_shownFrame ? m_shownFrame->index() : m_engine->positionFrame();
+    if (m_displayMode == Frames)
+        return int64_t(std::floor(m_writtenPosition + 1e-9));
+    return m_engine->frameAtTime(m_writtenPosition);
 }
 
 void VideoPlayer::seekFromControls(int frame)

@@ -75,9 +75,12 @@ private:
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
     void convertShownFrame(); // UI thread: the shown frame at the surface's size
+    void finishLoading(int clip);
     void indexCompleted();
     void playbackEnded();
     void seekFromControls(int frame);
+    // The frame the position stands for: the one written, else the one shown.
+    int64_t positionToFrame() const;
     void togglePlayFromControls();
     void closeClip();
     void updateControlsPosition(int64_t frame);
@@ -107,6 +110,8 @@ private:
     QString m_path; // the open clip's full path, "" with none
     bool m_open = false;
     bool m_loading = false; // opened, first frame not yet shown (play state 3)
+    bool m_loadedQueued = false; // the first frame is in, the new-clip event is on its way
+    int m_openCount = 0; // tells a queued new-clip event of an earlier open apart
     bool m_endReported = false; // the end event of the current play() was raised
     int m_displayMode = Frames;
     // The last position written, in the unit it was written in; reads return it until
