@@ -46,6 +46,8 @@ void Controller::connectHandlers()
     connect(aboutbutton, &QPushButton::clicked, this, [this] { aboutbutton_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(exit, &QPushButton::clicked, this, [this] { exit_Click(); });
+    connect(showtop, &QPushButton::clicked, this, [this] { showtop_Click(); });
+    connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 
     for (ImageControl *image : {Image3, Image5, Image4}) {
         connect(image, &ImageControl::mouseDown, image, [image] { image->setBorderStyle(1); });

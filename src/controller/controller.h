@@ -44,6 +44,10 @@ public:
     void opendlg_Click();
     void Timer2_Timer();
 
+    // The stay-on-top and player-controls toggles.
+    void showtop_Click();
+    void Command4_Click();
+
     // The position slider and frame stepping.
     void selectionend_Change();
     void Slider1_Change();
