@@ -83,6 +83,7 @@ void Engine::Impl::open(const std::string &path)
         m_open = true;
         m_quit = false;
         m_index.reset();
+        m_servingIndex.reset();
         m_indexComplete = false;
         m_indexFailed = false;
         m_target = 0;
@@ -93,6 +94,7 @@ void Engine::Impl::open(const std::string &path)
     }
     m_indexThread = std::thread([this] { indexMain(); });
     m_videoThread = std::thread([this] { videoMain(); });
+    m_deliveryThread = std::thread([this] { deliveryMain(); });
 }
 
 void Engine::Impl::close()
@@ -109,6 +111,8 @@ void Engine::Impl::close()
         m_indexThread.join();
     if (m_videoThread.joinable())
         m_videoThread.join();
+    if (m_deliveryThread.joinable())
+        m_deliveryThread.join();
     std::unique_ptr<AudioWorker> audio;
     {
         std::lock_guard lock(m_mutex);

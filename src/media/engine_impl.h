@@ -39,6 +39,9 @@ public:
     void indexMain();
     // Video thread (video_worker.cpp).
     void videoMain();
+    // Delivery thread: answers a request from the cache at once, even while
+    // the video thread is busy decoding (video_worker.cpp).
+    void deliveryMain();
 
     // What the video thread works towards; a copy taken under m_mutex.
     struct Goal
@@ -51,7 +54,8 @@ public:
         bool quit = false;
     };
     Goal goal() const;
-    void deliver(const FramePtr &frame, uint64_t serial);
+    // Hands out the answer to request `serial` (once), or a frame of playback.
+    void deliver(const FramePtr &frame, uint64_t serial, bool playback = false);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
@@ -88,6 +92,7 @@ public:
     bool m_open = false;
     bool m_quit = false;
     IndexPtr m_index;            // provisional, then exact
+    IndexPtr m_servingIndex;     // the one the video thread and the cache number frames by
     bool m_indexComplete = false; // m_index is the exact one
     bool m_indexFailed = false;
     int64_t m_target = 0;
@@ -111,6 +116,7 @@ public:
 
     std::thread m_indexThread;
     std::thread m_videoThread;
+    std::thread m_deliveryThread;
 };
 
 } // namespace media

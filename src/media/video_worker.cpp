@@ -55,15 +55,17 @@ Engine::Impl::Goal Engine::Impl::goal() const
     return g;
 }
 
-void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial)
+void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial, bool playback)
 {
     std::function<void(const FramePtr &, uint64_t)> cb;
     {
         std::lock_guard lock(m_mutex);
         if (serial != m_serial || m_quit)
             return; // stale: a newer request or play() came in meanwhile
-        if (m_reader->index() != m_index)
+        if (m_servingIndex != m_index)
             return; // numbered by the provisional index, just replaced: served again
+        if (!playback && m_delivered)
+            return; // already answered (by the other of the two threads)
         m_current = frame;
         m_delivered = true;
         cb = m_frameCb;
@@ -242,12 +244,32 @@ void Engine::Impl::playMain(uint64_t serial)
         }
         if (!stillPlaying())
             return;
-        deliver(frame, serial);
+        deliver(frame, serial, true);
         {
             std::lock_guard lock(m_mutex);
             m_playPosition = frame->time();
         }
         ++next;
+    }
+}
+
+void Engine::Impl::deliveryMain()
+{
+    uint64_t seen = 0;
+    std::unique_lock lock(m_mutex);
+    while (true) {
+        m_wake.wait(lock, [&] {
+            return m_quit
+                || (m_serial != seen && !m_delivered && m_state != PlayState::Playing && m_servingIndex);
+        });
+        if (m_quit)
+            return;
+        seen = m_serial;
+        const int64_t target = m_target;
+        lock.unlock();
+        if (FramePtr frame = m_cache.find(target))
+            deliver(frame, seen);
+        lock.lock();
     }
 }
 
@@ -259,6 +281,8 @@ void Engine::Impl::videoMain()
         if (m_quit)
             return;
         m_reader->setIndex(m_index);
+        m_servingIndex = m_index;
+        m_wake.notify_all();
     }
     IndexPtr readerIndex = m_index;
     uint64_t prefetchSerial = 0;
@@ -274,6 +298,7 @@ void Engine::Impl::videoMain()
                 // request is answered again (with the same serial).
                 readerIndex = m_index;
                 m_reader->setIndex(readerIndex);
+                m_servingIndex = readerIndex;
                 m_cache.clear();
                 m_target = std::min(m_target, readerIndex->count() - 1);
                 if (m_state != PlayState::Playing)

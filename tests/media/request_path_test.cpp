@@ -124,6 +124,18 @@ TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
     EXPECT_FALSE(info.hasAudio);
 }
 
+TEST(RequestPath, ReportsRotationFromTheDisplayMatrix)
+{
+    media::Engine engine;
+    engine.open(fixture("rotated.mp4"));
+    EXPECT_EQ(engine.info().rotation, 270);
+    EXPECT_EQ(engine.info().sarNum, 1);
+    engine.open(fixture("clip.mp4"));
+    EXPECT_EQ(engine.info().rotation, 0);
+    EXPECT_TRUE(engine.info().hasAudio);
+    EXPECT_DOUBLE_EQ(engine.info().fps, 25.0);
+}
+
 TEST(RequestPath, ConvertsToBgraAtAnySize)
 {
     media::Engine engine;

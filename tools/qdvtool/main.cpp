@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -145,9 +146,24 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
     if (threads)
         settings.decodeThreads = int(*threads);
     engine.setSettings(settings);
-    if (!openClip(engine, file))
+    // Open to first frame shown: open() returns with frame 0 decoded.
+    auto t0 = std::chrono::steady_clock::now();
+    try {
+        engine.open(file);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: cannot open " << file << ": " << e.what() << "\n";
         return 1;
-    std::cout << runBench(engine, options) << "\n";
+    }
+    std::chrono::duration<double, std::milli> openMs = std::chrono::steady_clock::now() - t0;
+    if (!engine.currentFrame() || !engine.waitIndexComplete(30 * 60 * 1000)) {
+        std::cerr << "qdvtool: cannot open " << file << ": indexing did not finish\n";
+        return 1;
+    }
+    std::string figures = runBench(engine, options);
+    char open[64];
+    std::snprintf(open, sizeof open, ", \"open_ms\": %.1f}", openMs.count());
+    figures.replace(figures.size() - 1, 1, open);
+    std::cout << figures << "\n";
     return 0;
 }
 
