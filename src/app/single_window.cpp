@@ -1,5 +1,6 @@
 #include "single_window.h"
 
+#include "fonts.h"
 #include "twips.h"
 #include "windows.h"
 
@@ -15,6 +16,8 @@ SingleWindow::SingleWindow(Qt::WindowFlags flags, const QString &caption,
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption);
+    // The same narrow UI font as the controller, for which the layouts are made.
+    setFont(layoutFont(kMsPGothic, 9, false));
     setFixedSize(twips::toPixels(clientWidthTwips), twips::toPixels(clientHeightTwips));
 }
 

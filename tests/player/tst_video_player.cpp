@@ -141,6 +141,8 @@ void TestVideoPlayer::openShowsFirstFrameAndRaisesNewStreamOnce()
 {
     QCOMPARE(m_player->playState(), int(Player::NoClip));
     m_player->open(clip("clip.mp4"));
+    QCOMPARE(m_player->playState(), int(Player::Waiting)); // loading; the event is to come
+    QCOMPARE(m_newStreams, 0);
     QCOMPARE(m_player->mediaInfoString(Player::ClipPath), clip("clip.mp4"));
     QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, 1, 10000);
     QCOMPARE(shown(), 0); // on screen when the event came

@@ -1,0 +1,266 @@
+// The About window: the user's name, the registry lookups that find the system
+// information tool, starting it, and the link.
+#include "about_window.h"
+#include "registry.h"
+#include "shell.h"
+#include "user_name.h"
+#include "window_test_support.h"
+
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace qdv;
+using namespace qdv::test;
+
+namespace {
+
+const QString kToolKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO");
+const QString kFolderKey = QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location");
+
+struct Value
+{
+    std::uint32_t type;
+    QByteArray bytes;
+};
+
+// A registry of a few keys; a value larger than the caller's buffer fails.
+class FakeRegistry : public platform::Registry
+{
+public:
+    std::map<std::pair<QString, QString>, Value> values;
+    QStringList keys;
+    int opened = 0, closed = 0;
+
+    long RegOpenKeyExA(std::int32_t root, const QString &name, std::uint32_t, std::uint32_t access,
+                       std::int32_t &key) override
+    {
+        key = 0;
+        if (root != platform::HKEY_LOCAL_MACHINE || access != 0x2003F || !keys.contains(name))
+            return platform::ERROR_FILE_NOT_FOUND;
+        key = int(keys.indexOf(name)) + 1;
+        ++opened;
+        return 0;
+    }
+    long RegQueryValueExA(std::int32_t key, const QString &value, std::uint32_t &type,
+                          QByteArray &data, std::uint32_t &size) override
+    {
+        const auto it = values.find({keys.value(key - 1), value});
+        if (key <= 0 || it == values.end())
+            return platform::ERROR_FILE_NOT_FOUND;
+        size = std::uint32_t(it->second.bytes.size());
+        if (it->second.bytes.size() > data.size())
+            return platform::ERROR_MORE_DATA;
+        data.replace(0, it->second.bytes.size(), it->second.bytes);
+        type = it->second.type;
+        return 0;
+    }
+    long RegCloseKey(std::int32_t) override { return ++closed, 0; }
+};
+
+} // namespace
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void userName_data();
+    void userName();
+    void realUserName();
+    void getKeyValue_data();
+    void getKeyValue();
+    void startSysInfo_data();
+    void startSysInfo();
+    void link();
+    void okAndEscapeClose();
+
+private:
+    std::unique_ptr<WindowTestEnv> m_env;
+    FakeRegistry *m_registry = nullptr;
+    QStringList m_started, m_opened;
+    bool m_startWorks = true;
+};
+
+void TestAbout::init()
+{
+    m_env = std::make_unique<WindowTestEnv>();
+    auto reg = std::make_unique<FakeRegistry>();
+    m_registry = reg.get();
+    platform::setRegistry(std::move(reg));
+    m_started.clear();
+    m_opened.clear();
+    m_startWorks = true;
+    platform::setShellActions([this](const QString &p) { return m_started << p, m_startWorks; },
+                              [this](const QString &a) { m_opened << a; });
+}
+
+void TestAbout::cleanup()
+{
+    m_env.reset();
+    platform::setRegistry(nullptr);
+    platform::setShellActions({}, {});
+    platform::setUserNameSource({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestAbout::userName_data()
+{
+    QTest::addColumn<QByteArray>("name"); // what the source writes
+    QTest::addColumn<int>("count");       // the count it returns; -1: it fails with an error
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("n characters, count n + 1") << QByteArray("alice\0", 6) << 6 << "alice";
+    QTest::newRow("count 0") << QByteArray() << 0 << "";
+    QTest::newRow("an error") << QByteArray() << -1 << "???";
+}
+
+void TestAbout::userName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, count);
+    platform::setUserNameSource([=](QByteArray &buffer, std::uint32_t &n) -> std::int32_t {
+        if (buffer.size() != 255 || n != 255)
+            throw std::runtime_error("the buffer is not 255 blanks");
+        if (count < 0)
+            throw std::runtime_error("no user");
+        buffer.replace(0, name.size(), name);
+        n = std::uint32_t(count);
+        return count > 0;
+    });
+    windows::about();
+    QTEST(windows::about().txtUserName->text(), "shown");
+}
+
+void TestAbout::realUserName()
+{
+    const passwd *pw = getpwuid(geteuid());
+    QVERIFY(pw);
+    QCOMPARE(windows::about().txtUserName->text(), QString::fromLocal8Bit(pw->pw_name));
+}
+
+void TestAbout::getKeyValue_data()
+{
+    QTest::addColumn<std::uint32_t>("type");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("result"); // "false" when the value counts as missing, "error" for a throw
+    QTest::addColumn<QString>("value");
+    QTest::newRow("string with its NUL") << 1u << QByteArray("C:\\MSINFO\0", 10) << "true" << "C:\\MSINFO";
+    QTest::newRow("10 characters and NUL") << 1u << QByteArray("0123456789\0", 11) << "true" << "0123456789";
+    QTest::newRow("10 characters, no NUL") << 1u << QByteArray("0123456789") << "true" << "0123456789";
+    QTest::newRow("over 1024 bytes") << 1u << QByteArray(1025, 'a') << "false" << "";
+    QTest::newRow("1024 bytes") << 1u << QByteArray(1024, 'a') << "true" << QString(1024, 'a');
+    QTest::newRow("number") << 4u << QByteArray("\x78\x56\x34\x12", 4) << "true" << "&h12345678";
+    QTest::newRow("number, top byte 0") << 4u << QByteArray("\x34\x12\x00\x00", 4) << "true" << "&h001234";
+    QTest::newRow("other type") << 2u << QByteArray("x\0", 2) << "true" << "kept";
+    QTest::newRow("no data") << 1u << QByteArray() << "error" << "kept";
+}
+
+void TestAbout::getKeyValue()
+{
+    QFETCH(std::uint32_t, type);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, result);
+    m_registry->keys << kToolKey;
+    m_registry->values[{kToolKey, QStringLiteral("PATH")}] = {type, bytes};
+    QString value = QStringLiteral("kept");
+    QString got;
+    try {
+        got = AboutWindow::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kToolKey,
+                                       QStringLiteral("PATH"), value)
+                  ? QStringLiteral("true")
+                  : QStringLiteral("false");
+    } catch (const std::exception &) {
+        got = QStringLiteral("error");
+    }
+    QCOMPARE(got, result);
+    QTEST(value, "value");
+    if (result != QLatin1String("error"))
+        QCOMPARE(m_registry->closed, 1);
+}
+
+void TestAbout::startSysInfo_data()
+{
+    QTest::addColumn<QString>("toolPath");   // value of the first lookup; "" none
+    QTest::addColumn<QString>("folder");     // value of the second lookup; "" none
+    QTest::addColumn<bool>("toolFileThere"); // MSINFO32.EXE exists in the folder
+    QTest::addColumn<bool>("startWorks");
+    QTest::addColumn<QString>("started");
+    QTest::addColumn<bool>("message");
+    QTest::newRow("first value") << "/opt/tool" << "" << false << true << "/opt/tool" << false;
+    QTest::newRow("first value, start fails") << "/missing/tool" << "" << false << false << "/missing/tool" << true;
+    QTest::newRow("second value, file there") << "" << "FOLDER" << true << true << "FOLDER/MSINFO32.EXE" << false;
+    QTest::newRow("second value, no file") << "" << "FOLDER" << false << true << "" << true;
+    QTest::newRow("neither") << "" << "" << false << true << "" << true;
+}
+
+void TestAbout::startSysInfo()
+{
+    QFETCH(QString, toolPath);
+    QFETCH(QString, folder);
+    QFETCH(bool, toolFileThere);
+    QFETCH(bool, startWorks);
+    QTemporaryDir dir;
+    if (!toolPath.isEmpty()) {
+        m_registry->keys << kToolKey;
+        m_registry->values[{kToolKey, QStringLiteral("PATH")}] = {1, toolPath.toLocal8Bit() + '\0'};
+    }
+    if (!folder.isEmpty()) {
+        m_registry->keys << kFolderKey;
+        m_registry->values[{kFolderKey, QStringLiteral("MSINFO")}] = {1, dir.path().toLocal8Bit()};
+        if (toolFileThere) {
+            QFile f(dir.path() + QStringLiteral("/MSINFO32.EXE"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+    m_startWorks = startWorks;
+    windows::about().cmdSysInfo->click();
+    QFETCH(QString, started);
+    started.replace(QStringLiteral("FOLDER"), dir.path());
+    QCOMPARE(m_started, started.isEmpty() ? QStringList() : QStringList{started});
+    QFETCH(bool, message);
+    QCOMPARE(m_env->messages,
+             message ? QStringList{QStringLiteral("error : can't use sysinfo now.")} : QStringList());
+}
+
+void TestAbout::link()
+{
+    AboutWindow &a = windows::about();
+    a.show();
+    QVERIFY(!a.url->font().bold());
+    QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), a.url->mapToGlobal(QPointF(5, 5)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(a.url, &over);
+    QVERIFY(a.url->font().bold());
+    // Over another control: stays bold. Over the background: normal again.
+    const QPoint onTitle = a.lblTitle->geometry().center();
+    QMouseEvent overTitle(QEvent::MouseMove, QPointF(onTitle), a.mapToGlobal(QPointF(onTitle)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&a, &overTitle);
+    QVERIFY(a.url->font().bold());
+    QMouseEvent background(QEvent::MouseMove, QPointF(2, 2), a.mapToGlobal(QPointF(2, 2)),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&a, &background);
+    QVERIFY(!a.url->font().bold());
+    QTest::mouseClick(a.url, Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList{a.url->text()});
+    QVERIFY(a.url->text().startsWith(QLatin1String("file:")));
+}
+
+void TestAbout::okAndEscapeClose()
+{
+    windows::about().show();
+    windows::about().cmdOK->click();
+    QVERIFY(!windows::aboutExists());
+    AboutWindow &again = windows::about();
+    again.show();
+    QTest::keyClick(&again, Qt::Key_Escape);
+    QVERIFY(!windows::aboutExists());
+}
+
+QTEST_MAIN(TestAbout)
+#include "test_about.moc"
