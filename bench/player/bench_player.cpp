@@ -92,8 +92,8 @@ bool openAndWait(qdv::VideoPlayer &player, const QString &path)
     return loaded;
 }
 
-// The longest time a position write itself kept the UI thread, in milliseconds.
-double g_longestWriteMs = 0;
+// How long each position write call itself kept the UI thread, in milliseconds.
+std::vector<double> g_writeCallMs;
 
 // Writes a position and waits until that frame has been painted; milliseconds, or -1.
 double writeAndWaitPainted(qdv::VideoPlayer &player, int frame)
@@ -111,7 +111,7 @@ double writeAndWaitPainted(qdv::VideoPlayer &player, int frame)
     QElapsedTimer timer;
     timer.start();
     player.setCurrentPosition(frame);
-    g_longestWriteMs = std::max(g_longestWriteMs, double(timer.nsecsElapsed()) / 1e6);
+    g_writeCallMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (!painted)
         loop.exec();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -237,7 +237,7 @@ int benchStep(qdv::VideoPlayer &player, int steps, int preset)
     printStats("  step forward", forward);
     printStats("  step back", backward);
     printStats("  jump anywhere", jumps);
-    std::printf("  longest position write call: %.3f ms\n", g_longestWriteMs);
+    printStats("  the write call itself", g_writeCallMs);
     std::printf("  conversion to RGB32 on the UI thread: %.2f ms a frame\n",
         (player.convertMilliseconds() - convert0)
             / double(std::max<int64_t>(1, player.framesShown() - shown0)));

@@ -16,10 +16,15 @@
 // - The index thread: scans the packets of the file (and, for containers
 //   whose timestamps cannot give presentation order, decodes it once) and
 //   publishes the exact frame index; then calls the index callback.
+// - The index thread: for containers whose packet timestamps need checking
+//   by decoding (program and transport streams, AVI), a provisional index
+//   from the timestamps is used until the exact one replaces it.
 // - The video thread: serves frame requests (newest wins), fills the cache,
 //   prefetches the stretch before the current frame when stepping backwards
 //   and the frames ahead when stepping forwards or playing; it calls the
 //   frame callback and the end-of-clip callback.
+// - The delivery thread: answers a request whose frame is already cached at
+//   once, even while the video thread is decoding; it calls the frame callback.
 // - The audio thread: while playing a clip with sound, decodes and resamples
 //   audio and writes it to the AudioOutput.
 // Callbacks run on engine threads; they must return quickly, must not touch
@@ -134,7 +139,8 @@ public:
     virtual void setPaused(bool paused) = 0;
 };
 
-// Engine settings; change them with Engine::setSettings at any time.
+// Engine settings; change them with Engine::setSettings at any time (the
+// cache budget applies at once, the thread count from the next open()).
 struct EngineSettings
 {
     // Budget of decoded pictures: the cache plus the frames the decoder
@@ -154,7 +160,9 @@ public:
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
 
-    // Callbacks. Set them before open(); they run on engine threads.
+    // Callbacks. Set them before open(); they run on engine threads. The
+    // frame callback comes from the video or the delivery thread, one call
+    // at a time and in serial order.
     // frame: the answer to the newest request or a frame of playback;
     // `serial` is the value requestFrame()/play() returned for it. A frame
     // whose serial is older than currentSerial() is stale: never show it.

@@ -55,7 +55,11 @@ public:
     };
     Goal goal() const;
     // Hands out the answer to request `serial` (once), or a frame of playback.
-    void deliver(const FramePtr &frame, uint64_t serial, bool playback = false);
+    // `generation`: the cache generation the frame was found in (the delivery
+    // thread), or noGeneration (the video thread, whose frames are always current).
+    static constexpr uint64_t noGeneration = ~uint64_t(0);
+    void deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
+                 uint64_t generation = noGeneration);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
@@ -93,6 +97,7 @@ public:
     bool m_quit = false;
     IndexPtr m_index;            // provisional, then exact
     IndexPtr m_servingIndex;     // the one the video thread and the cache number frames by
+    uint64_t m_generation = 0;   // counts the index switches (cache cleared each time)
     bool m_indexComplete = false; // m_index is the exact one
     bool m_indexFailed = false;
     int64_t m_target = 0;
@@ -113,6 +118,10 @@ public:
     std::function<void(const FramePtr &, uint64_t)> m_frameCb;
     std::function<void()> m_indexCb;
     std::function<void()> m_endCb;
+
+    // Held while the frame callback runs (video and delivery threads), so
+    // that answers go out one at a time and in serial order. Taken before m_mutex.
+    std::mutex m_callbackMutex;
 
     std::thread m_indexThread;
     std::thread m_videoThread;

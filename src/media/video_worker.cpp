@@ -55,8 +55,10 @@ Engine::Impl::Goal Engine::Impl::goal() const
     return g;
 }
 
-void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial, bool playback)
+void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial, bool playback,
+                           uint64_t generation)
 {
+    std::lock_guard callbackLock(m_callbackMutex);
     std::function<void(const FramePtr &, uint64_t)> cb;
     {
         std::lock_guard lock(m_mutex);
@@ -64,6 +66,8 @@ void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial, bool playback
             return; // stale: a newer request or play() came in meanwhile
         if (m_servingIndex != m_index)
             return; // numbered by the provisional index, just replaced: served again
+        if (generation != noGeneration && generation != m_generation)
+            return; // found in the cache before it was cleared for the new index
         if (!playback && m_delivered)
             return; // already answered (by the other of the two threads)
         m_current = frame;
@@ -265,10 +269,13 @@ void Engine::Impl::deliveryMain()
         if (m_quit)
             return;
         seen = m_serial;
-        const int64_t target = m_target;
+        // Looked up under m_mutex, so that an index switch (which clears the
+        // cache under it) cannot come between; the generation catches one after.
+        const uint64_t generation = m_generation;
+        FramePtr frame = m_cache.find(m_target);
         lock.unlock();
-        if (FramePtr frame = m_cache.find(target))
-            deliver(frame, seen);
+        if (frame)
+            deliver(frame, seen, false, generation);
         lock.lock();
     }
 }
@@ -299,6 +306,7 @@ void Engine::Impl::videoMain()
                 readerIndex = m_index;
                 m_reader->setIndex(readerIndex);
                 m_servingIndex = readerIndex;
+                ++m_generation;
                 m_cache.clear();
                 m_target = std::min(m_target, readerIndex->count() - 1);
                 if (m_state != PlayState::Playing)
