@@ -86,11 +86,10 @@ void AudioWorker::run()
         auto convert = [&](AVFrame *in) {
             if (!swr) {
                 SwrContext *raw = nullptr;
-                checkAv(swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16,
-                                            AudioFormat::sampleRate, &in->ch_layout,
-                                            AVSampleFormat(in->format), in->sample_rate, 0,
-                                            nullptr),
-                        "cannot set up the resampler");
+                checkAv(
+                    swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, AudioFormat::sampleRate,
+                        &in->ch_layout, AVSampleFormat(in->format), in->sample_rate, 0, nullptr),
+                    "cannot set up the resampler");
                 swr.reset(raw);
                 checkAv(swr_init(swr.get()), "cannot set up the resampler");
             }
@@ -98,8 +97,7 @@ void AudioWorker::run()
             out.resize(size_t(std::max(cap, 0)) * 2 + 64);
             uint8_t *dst = reinterpret_cast<uint8_t *>(out.data());
             int got = swr_convert(swr.get(), &dst, int(out.size() / 2),
-                                  const_cast<const uint8_t **>(in->extended_data),
-                                  in->nb_samples);
+                const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
             if (got <= 0)
                 return true;
             // Drop what lies before the starting time.

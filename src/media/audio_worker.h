@@ -20,7 +20,7 @@ public:
     ~AudioWorker(); // stops and joins
 
     void start(double fromSeconds); // clip seconds
-    void stop();                    // asks the thread to end and joins it (it ends in milliseconds)
+    void stop(); // asks the thread to end and joins it (it ends in milliseconds)
     // True once the first samples reached the output: the clock may follow it.
     bool running() const { return m_writing; }
     double startSeconds() const { return m_from; }

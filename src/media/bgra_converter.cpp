@@ -37,8 +37,8 @@ static int colorspaceOf(const AVFrame *f)
     }
 }
 
-bool BgraConverter::convert(const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight,
-                            int dstStride)
+bool BgraConverter::convert(
+    const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight, int dstStride)
 {
     const AVFrame *f = frame.avFrame();
     if (!f || !dst || dstWidth <= 0 || dstHeight <= 0 || f->width <= 0 || f->height <= 0)
@@ -47,17 +47,30 @@ bool BgraConverter::convert(const VideoFrame &frame, uint8_t *dst, int dstWidth,
     // Deprecated full-range JPEG formats: tell swscale the range explicitly.
     bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
     switch (src) {
-    case AV_PIX_FMT_YUVJ420P: src = AV_PIX_FMT_YUV420P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ422P: src = AV_PIX_FMT_YUV422P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ444P: src = AV_PIX_FMT_YUV444P; fullRange = true; break;
-    case AV_PIX_FMT_YUVJ440P: src = AV_PIX_FMT_YUV440P; fullRange = true; break;
-    default: break;
+    case AV_PIX_FMT_YUVJ420P:
+        src = AV_PIX_FMT_YUV420P;
+        fullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ422P:
+        src = AV_PIX_FMT_YUV422P;
+        fullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ444P:
+        src = AV_PIX_FMT_YUV444P;
+        fullRange = true;
+        break;
+    case AV_PIX_FMT_YUVJ440P:
+        src = AV_PIX_FMT_YUV440P;
+        fullRange = true;
+        break;
+    default:
+        break;
     }
     int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     if (dstWidth == f->width && dstHeight == f->height)
         flags = SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     m_sws = sws_getCachedContext(m_sws, f->width, f->height, src, dstWidth, dstHeight,
-                                 AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
+        AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
     if (!m_sws)
         return false;
     const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(src);
@@ -65,8 +78,7 @@ bool BgraConverter::convert(const VideoFrame &frame, uint8_t *dst, int dstWidth,
         const int *coefs = sws_getCoefficients(colorspaceOf(f));
         const int *dstCoefs = sws_getCoefficients(SWS_CS_DEFAULT);
         // brightness 0, contrast and saturation 1.0 in 16.16 fixed point
-        sws_setColorspaceDetails(m_sws, coefs, fullRange ? 1 : 0, dstCoefs, 1, 0, 1 << 16,
-                                 1 << 16);
+        sws_setColorspaceDetails(m_sws, coefs, fullRange ? 1 : 0, dstCoefs, 1, 0, 1 << 16, 1 << 16);
     }
     uint8_t *dstData[4] = { dst, nullptr, nullptr, nullptr };
     int dstLines[4] = { dstStride, 0, 0, 0 };

@@ -223,8 +223,8 @@ void Engine::Impl::startAudio(double fromSeconds)
         if (!m_audio || m_audioStream < 0)
             return;
         if (!m_audioWorker)
-            m_audioWorker = std::make_unique<AudioWorker>(m_path, m_audioStream, m_videoStart,
-                                                          m_audio);
+            m_audioWorker
+                = std::make_unique<AudioWorker>(m_path, m_audioStream, m_videoStart, m_audio);
     }
     m_audioWorker->stop();
     m_audio->reset();
@@ -251,7 +251,8 @@ double Engine::Impl::clockNow() const
     if (m_audioWorker && m_audio && m_audioWorker->running()) {
         int64_t played = m_audio->playedFrames();
         if (played >= 0) {
-            double audioClock = m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
+            double audioClock
+                = m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
             auto now = SteadyClock::now();
             if (audioClock != m_lastAudioClock) {
                 m_lastAudioClock = audioClock;
@@ -496,9 +497,8 @@ FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
 {
     uint64_t serial = requestFrame(n);
     std::unique_lock lock(m_impl->m_mutex);
-    bool ok = m_impl->m_frameCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return m_impl->m_quit || (m_impl->m_serial == serial && m_impl->m_delivered);
-    });
+    bool ok = m_impl->m_frameCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [&] { return m_impl->m_quit || (m_impl->m_serial == serial && m_impl->m_delivered); });
     if (!ok || m_impl->m_quit || m_impl->m_serial != serial)
         return nullptr;
     return m_impl->m_current;

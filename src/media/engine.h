@@ -52,15 +52,15 @@ public:
 // Facts about the chosen video stream, known as soon as open() returns.
 struct StreamInfo
 {
-    int width = 0;              // coded picture size in pixels
+    int width = 0; // coded picture size in pixels
     int height = 0;
-    int sarNum = 1;             // sample (pixel) aspect ratio; 1:1 when unknown
+    int sarNum = 1; // sample (pixel) aspect ratio; 1:1 when unknown
     int sarDen = 1;
-    int rotation = 0;           // clockwise degrees to rotate for display: 0, 90, 180 or 270
-    double fps = 0;             // average frame rate (frames per second)
-    std::string codec;          // decoder name, e.g. "h264"
-    std::string container;      // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-    bool hasAudio = false;      // a decodable audio stream was found
+    int rotation = 0; // clockwise degrees to rotate for display: 0, 90, 180 or 270
+    double fps = 0; // average frame rate (frames per second)
+    std::string codec; // decoder name, e.g. "h264"
+    std::string container; // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+    bool hasAudio = false; // a decodable audio stream was found
 };
 
 // One decoded picture, as the decoder gave it (YUV or whatever the stream
@@ -75,10 +75,10 @@ public:
     VideoFrame &operator=(const VideoFrame &) = delete;
 
     int64_t index() const { return m_index; } // frame number, from 0
-    double time() const { return m_time; }    // seconds since frame 0
+    double time() const { return m_time; } // seconds since frame 0
     int width() const;
     int height() const;
-    size_t bytes() const;                     // memory held by the picture
+    size_t bytes() const; // memory held by the picture
     const AVFrame *avFrame() const { return m_frame; }
 
 private:
@@ -102,8 +102,7 @@ public:
 
     // Writes dstWidth x dstHeight pixels to dst (dstStride bytes per row).
     // Returns false when the frame cannot be converted.
-    bool convert(const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight,
-                 int dstStride);
+    bool convert(const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight, int dstStride);
 
 private:
     SwsContext *m_sws = nullptr;
@@ -146,7 +145,7 @@ struct EngineSettings
     // Budget of decoded pictures: the cache plus the frames the decoder
     // itself holds stay within it.
     int64_t cacheBytes = int64_t(512) << 20;
-    int decodeThreads = 0;                   // frame threads; 0 = chosen by core count
+    int decodeThreads = 0; // frame threads; 0 = chosen by core count
 };
 
 // One open movie file (or none). Not copyable; owns its threads.

@@ -59,16 +59,16 @@ public:
     // thread), or noGeneration (the video thread, whose frames are always current).
     static constexpr uint64_t noGeneration = ~uint64_t(0);
     void deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
-                 uint64_t generation = noGeneration);
+        uint64_t generation = noGeneration);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
     // newest request as soon as its frame is there. Frames below skipBefore
     // that nothing refers to are not decoded.
-    void decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo,
-                   int64_t skipBefore);
+    void decodeRun(
+        int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo, int64_t skipBefore);
     bool serveFromCache(); // delivers the pending request if cached
-    bool prefetchStep();   // one stretch of prefetch; false when nothing is to do
+    bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
     void playMain(uint64_t serial);
     void startAudio(double fromSeconds);
     void stopAudio(bool dropSound);
@@ -76,14 +76,14 @@ public:
     // Set in open() before the threads start, constant until close().
     std::string m_path;
     StreamInfo m_info;
-    double m_videoStart = 0;   // seconds of the first frame's timestamp in the file
+    double m_videoStart = 0; // seconds of the first frame's timestamp in the file
     double m_estDuration = 0;
     double m_estFps = 25;
     int m_threads = 1;
     int m_audioStream = -1;
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
-    FrameCache m_cache;        // thread-safe on its own
+    FrameCache m_cache; // thread-safe on its own
     std::unique_ptr<VideoReader> m_reader; // video thread only (open() before it starts)
     std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
 
@@ -95,9 +95,9 @@ public:
     std::condition_variable m_indexCv;
     bool m_open = false;
     bool m_quit = false;
-    IndexPtr m_index;            // provisional, then exact
-    IndexPtr m_servingIndex;     // the one the video thread and the cache number frames by
-    uint64_t m_generation = 0;   // counts the index switches (cache cleared each time)
+    IndexPtr m_index; // provisional, then exact
+    IndexPtr m_servingIndex; // the one the video thread and the cache number frames by
+    uint64_t m_generation = 0; // counts the index switches (cache cleared each time)
     bool m_indexComplete = false; // m_index is the exact one
     bool m_indexFailed = false;
     int64_t m_target = 0;
@@ -106,9 +106,9 @@ public:
     int m_direction = 1;
     PlayState m_state = PlayState::Stopped;
     FramePtr m_current;
-    double m_playFrom = 0;            // clip seconds where the clock started
+    double m_playFrom = 0; // clip seconds where the clock started
     SteadyClock::time_point m_playSince;
-    double m_playPosition = 0;        // last frame time shown by playback
+    double m_playPosition = 0; // last frame time shown by playback
     // The audio clock as last read, and when it last moved: once the sound
     // has run out, the clock goes on steadily from there.
     mutable double m_lastAudioClock = -1;

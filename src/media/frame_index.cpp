@@ -38,7 +38,7 @@ int64_t FrameIndex::frameAt(double seconds) const
 const StartPoint &FrameIndex::startFor(int64_t n) const
 {
     auto it = std::upper_bound(starts.begin(), starts.end(), n,
-                               [](int64_t v, const StartPoint &s) { return v < s.anchor; });
+        [](int64_t v, const StartPoint &s) { return v < s.anchor; });
     return it == starts.begin() ? starts.front() : *(it - 1);
 }
 
@@ -59,7 +59,7 @@ int64_t FrameIndex::identify(int64_t packetPos, int64_t timestamp) const
 
 // Keeps in `map` only the keys that belong to exactly one frame.
 static void addUnique(std::unordered_map<int64_t, int64_t> &map,
-                      std::unordered_map<int64_t, int> &seen, int64_t key, int64_t frame)
+    std::unordered_map<int64_t, int> &seen, int64_t key, int64_t frame)
 {
     if (++seen[key] == 1)
         map[key] = frame;
@@ -80,199 +80,201 @@ void FrameIndex::buildLookups(const std::vector<bool> &tsReliable)
 
 namespace {
 
-struct PacketInfo
-{
-    int64_t pos, dts, pts, duration;
-    bool key, discard;
-    int size;
-};
-
-// Containers whose packet timestamps give presentation order reliably.
-bool timestampsReliable(const AVFormatContext *fmt, const std::vector<PacketInfo> &packets)
-{
-    const char *name = fmt->iformat->name;
-    if (!std::strstr(name, "mov") && !std::strstr(name, "matroska"))
-        return false;
-    std::vector<int64_t> pts;
-    for (const PacketInfo &p : packets) {
-        if (p.discard)
-            continue;
-        if (p.pts == AV_NOPTS_VALUE || p.size == 0)
-            return false;
-        pts.push_back(p.pts);
-    }
-    std::sort(pts.begin(), pts.end());
-    return std::adjacent_find(pts.begin(), pts.end()) == pts.end() && !pts.empty();
-}
-
-// The nominal frame duration of the stream, in its time base.
-int64_t nominalDuration(const AVStream *st)
-{
-    AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0)
-        rate = { 25, 1 };
-    return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
-}
-
-// The head of the file as a start point.
-StartPoint headOf(const std::vector<PacketInfo> &packets)
-{
-    if (packets.empty())
-        return { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true };
-    const PacketInfo &p = packets.front();
-    return { p.pos, p.dts, p.pts, 0, true };
-}
-
-// Orders the frames by the packets' own timestamps.
-void indexFromPackets(FrameIndex &index, const std::vector<PacketInfo> &packets, int64_t nominal)
-{
-    std::vector<std::pair<int64_t, int64_t>> frames; // pts, pos
-    std::vector<int64_t> durations;
-    for (const PacketInfo &p : packets) {
-        if (!p.discard)
-            frames.push_back({ p.pts, p.pos });
-    }
-    std::sort(frames.begin(), frames.end());
-    for (auto &[pts, pos] : frames) {
-        index.ts.push_back(pts);
-        index.pos.push_back(pos);
-    }
-    // The last frame lasts as long as its packet says, else as long as the one before.
-    int64_t last = 0;
-    for (const PacketInfo &p : packets) {
-        if (!p.discard && p.pts == index.ts.back())
-            last = p.duration;
-    }
-    if (last <= 0)
-        last = index.count() > 1 ? index.ts.back() - index.ts[index.count() - 2] : nominal;
-    index.lastDuration = last;
-    for (const PacketInfo &p : packets) {
-        if (!p.key)
-            continue;
-        StartPoint s { p.pos, p.dts, p.pts, 0, false };
-        s.anchor = std::lower_bound(index.ts.begin(), index.ts.end(), p.pts) - index.ts.begin();
-        if (s.anchor < index.count())
-            index.starts.push_back(s);
-    }
-}
-
-// Orders the frames as a sequential decode presents them.
-void indexFromDecoding(FrameIndex &index, const std::string &path, int streamIndex,
-                       const std::vector<PacketInfo> &packets, int threads,
-                       Interrupter *interrupter, std::vector<bool> &tsReliable)
-{
-    // A fresh demuxer reads the file from its head exactly as a sequential decode does.
-    FormatPtr fmtOwner = openInput(path, interrupter);
-    AVFormatContext *fmt = fmtOwner.get();
-    if (streamIndex >= int(fmt->nb_streams))
-        throw MediaError("the streams changed while reading");
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        if (int(i) != streamIndex)
-            fmt->streams[i]->discard = AVDISCARD_ALL;
-    }
-    AVStream *st = fmt->streams[streamIndex];
-    CodecPtr dec = openDecoder(st, threads);
-    const int64_t nominal = nominalDuration(st);
-    PacketPtr pkt = makePacket();
-    AvFramePtr frame = makeFrame();
-    std::vector<int64_t> frameDur;
-    auto take = [&] {
-        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-            int64_t t = frame->best_effort_timestamp;
-            bool reliable = t != AV_NOPTS_VALUE && (index.ts.empty() || t > index.ts.back());
-            if (!reliable)
-                t = index.ts.empty() ? 0 : index.ts.back() + std::max<int64_t>(1, frameDur.back());
-            index.ts.push_back(t);
-            index.pos.push_back(frame->pkt_pos);
-            tsReliable.push_back(reliable);
-            frameDur.push_back(frame->pkt_duration > 0 ? frame->pkt_duration : nominal);
-            av_frame_unref(frame.get());
-        }
+    struct PacketInfo
+    {
+        int64_t pos, dts, pts, duration;
+        bool key, discard;
+        int size;
     };
-    while (!interrupter->shouldStop()) {
-        int err = av_read_frame(fmt, pkt.get());
-        if (err < 0)
-            break;
-        if (pkt->stream_index == streamIndex) {
-            // A broken packet is dropped, as a sequential decode does.
-            if (avcodec_send_packet(dec.get(), pkt.get()) == AVERROR(EAGAIN)) {
-                take();
-                avcodec_send_packet(dec.get(), pkt.get());
-            }
-            take();
+
+    // Containers whose packet timestamps give presentation order reliably.
+    bool timestampsReliable(const AVFormatContext *fmt, const std::vector<PacketInfo> &packets)
+    {
+        const char *name = fmt->iformat->name;
+        if (!std::strstr(name, "mov") && !std::strstr(name, "matroska"))
+            return false;
+        std::vector<int64_t> pts;
+        for (const PacketInfo &p : packets) {
+            if (p.discard)
+                continue;
+            if (p.pts == AV_NOPTS_VALUE || p.size == 0)
+                return false;
+            pts.push_back(p.pts);
         }
-        av_packet_unref(pkt.get());
+        std::sort(pts.begin(), pts.end());
+        return std::adjacent_find(pts.begin(), pts.end()) == pts.end() && !pts.empty();
     }
-    avcodec_send_packet(dec.get(), nullptr);
-    take();
-    if (index.ts.empty())
-        return;
-    index.lastDuration = frameDur.back();
-    index.starts.push_back(headOf(packets));
-    std::unordered_map<int64_t, int64_t> firstAtPos;
-    for (int64_t i = index.count() - 1; i >= 0; --i) {
-        if (index.pos[i] >= 0)
-            firstAtPos[index.pos[i]] = i;
+
+    // The nominal frame duration of the stream, in its time base.
+    int64_t nominalDuration(const AVStream *st)
+    {
+        AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0)
+            rate = { 25, 1 };
+        return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
     }
-    for (const PacketInfo &p : packets) {
-        if (!p.key || p.pos < 0)
-            continue;
-        auto it = firstAtPos.find(p.pos);
-        if (it == firstAtPos.end() || it->second <= index.starts.back().anchor)
-            continue;
-        index.starts.push_back({ p.pos, p.dts, p.pts, it->second, false });
+
+    // The head of the file as a start point.
+    StartPoint headOf(const std::vector<PacketInfo> &packets)
+    {
+        if (packets.empty())
+            return { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true };
+        const PacketInfo &p = packets.front();
+        return { p.pos, p.dts, p.pts, 0, true };
     }
-}
+
+    // Orders the frames by the packets' own timestamps.
+    void indexFromPackets(
+        FrameIndex &index, const std::vector<PacketInfo> &packets, int64_t nominal)
+    {
+        std::vector<std::pair<int64_t, int64_t>> frames; // pts, pos
+        std::vector<int64_t> durations;
+        for (const PacketInfo &p : packets) {
+            if (!p.discard)
+                frames.push_back({ p.pts, p.pos });
+        }
+        std::sort(frames.begin(), frames.end());
+        for (auto &[pts, pos] : frames) {
+            index.ts.push_back(pts);
+            index.pos.push_back(pos);
+        }
+        // The last frame lasts as long as its packet says, else as long as the one before.
+        int64_t last = 0;
+        for (const PacketInfo &p : packets) {
+            if (!p.discard && p.pts == index.ts.back())
+                last = p.duration;
+        }
+        if (last <= 0)
+            last = index.count() > 1 ? index.ts.back() - index.ts[index.count() - 2] : nominal;
+        index.lastDuration = last;
+        for (const PacketInfo &p : packets) {
+            if (!p.key)
+                continue;
+            StartPoint s { p.pos, p.dts, p.pts, 0, false };
+            s.anchor = std::lower_bound(index.ts.begin(), index.ts.end(), p.pts) - index.ts.begin();
+            if (s.anchor < index.count())
+                index.starts.push_back(s);
+        }
+    }
+
+    // Orders the frames as a sequential decode presents them.
+    void indexFromDecoding(FrameIndex &index, const std::string &path, int streamIndex,
+        const std::vector<PacketInfo> &packets, int threads, Interrupter *interrupter,
+        std::vector<bool> &tsReliable)
+    {
+        // A fresh demuxer reads the file from its head exactly as a sequential decode does.
+        FormatPtr fmtOwner = openInput(path, interrupter);
+        AVFormatContext *fmt = fmtOwner.get();
+        if (streamIndex >= int(fmt->nb_streams))
+            throw MediaError("the streams changed while reading");
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            if (int(i) != streamIndex)
+                fmt->streams[i]->discard = AVDISCARD_ALL;
+        }
+        AVStream *st = fmt->streams[streamIndex];
+        CodecPtr dec = openDecoder(st, threads);
+        const int64_t nominal = nominalDuration(st);
+        PacketPtr pkt = makePacket();
+        AvFramePtr frame = makeFrame();
+        std::vector<int64_t> frameDur;
+        auto take = [&] {
+            while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+                int64_t t = frame->best_effort_timestamp;
+                bool reliable = t != AV_NOPTS_VALUE && (index.ts.empty() || t > index.ts.back());
+                if (!reliable)
+                    t = index.ts.empty() ? 0
+                                         : index.ts.back() + std::max<int64_t>(1, frameDur.back());
+                index.ts.push_back(t);
+                index.pos.push_back(frame->pkt_pos);
+                tsReliable.push_back(reliable);
+                frameDur.push_back(frame->pkt_duration > 0 ? frame->pkt_duration : nominal);
+                av_frame_unref(frame.get());
+            }
+        };
+        while (!interrupter->shouldStop()) {
+            int err = av_read_frame(fmt, pkt.get());
+            if (err < 0)
+                break;
+            if (pkt->stream_index == streamIndex) {
+                // A broken packet is dropped, as a sequential decode does.
+                if (avcodec_send_packet(dec.get(), pkt.get()) == AVERROR(EAGAIN)) {
+                    take();
+                    avcodec_send_packet(dec.get(), pkt.get());
+                }
+                take();
+            }
+            av_packet_unref(pkt.get());
+        }
+        avcodec_send_packet(dec.get(), nullptr);
+        take();
+        if (index.ts.empty())
+            return;
+        index.lastDuration = frameDur.back();
+        index.starts.push_back(headOf(packets));
+        std::unordered_map<int64_t, int64_t> firstAtPos;
+        for (int64_t i = index.count() - 1; i >= 0; --i) {
+            if (index.pos[i] >= 0)
+                firstAtPos[index.pos[i]] = i;
+        }
+        for (const PacketInfo &p : packets) {
+            if (!p.key || p.pos < 0)
+                continue;
+            auto it = firstAtPos.find(p.pos);
+            if (it == firstAtPos.end() || it->second <= index.starts.back().anchor)
+                continue;
+            index.starts.push_back({ p.pos, p.dts, p.pts, it->second, false });
+        }
+    }
 
 } // namespace
 
 namespace {
 
-// Start points one per anchor (the last in the file, nearest its frames),
-// then the lookups.
-void finish(FrameIndex &index, const std::vector<bool> &tsReliable)
-{
-    auto &starts = index.starts;
-    std::stable_sort(starts.begin(), starts.end(),
-                     [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
-    std::vector<StartPoint> unique;
-    for (const StartPoint &s : starts) {
-        if (!unique.empty() && unique.back().anchor == s.anchor)
-            unique.back() = s;
-        else
-            unique.push_back(s);
+    // Start points one per anchor (the last in the file, nearest its frames),
+    // then the lookups.
+    void finish(FrameIndex &index, const std::vector<bool> &tsReliable)
+    {
+        auto &starts = index.starts;
+        std::stable_sort(starts.begin(), starts.end(),
+            [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
+        std::vector<StartPoint> unique;
+        for (const StartPoint &s : starts) {
+            if (!unique.empty() && unique.back().anchor == s.anchor)
+                unique.back() = s;
+            else
+                unique.push_back(s);
+        }
+        starts = std::move(unique);
+        index.buildLookups(tsReliable);
     }
-    starts = std::move(unique);
-    index.buildLookups(tsReliable);
-}
 
-// Frames in the order of the packets' timestamps (decoding timestamps where
-// a packet has no presentation timestamp), the head of the file first.
-void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, int64_t nominal)
-{
-    std::vector<PacketInfo> usable;
-    for (PacketInfo p : packets) {
-        if (p.pts == AV_NOPTS_VALUE)
-            p.pts = p.dts;
-        if (p.pts != AV_NOPTS_VALUE && !p.discard && p.size > 0)
-            usable.push_back(p);
+    // Frames in the order of the packets' timestamps (decoding timestamps where
+    // a packet has no presentation timestamp), the head of the file first.
+    void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, int64_t nominal)
+    {
+        std::vector<PacketInfo> usable;
+        for (PacketInfo p : packets) {
+            if (p.pts == AV_NOPTS_VALUE)
+                p.pts = p.dts;
+            if (p.pts != AV_NOPTS_VALUE && !p.discard && p.size > 0)
+                usable.push_back(p);
+        }
+        std::stable_sort(usable.begin(), usable.end(),
+            [](const PacketInfo &a, const PacketInfo &b) { return a.pts < b.pts; });
+        usable.erase(std::unique(usable.begin(), usable.end(),
+                         [](const PacketInfo &a, const PacketInfo &b) { return a.pts == b.pts; }),
+            usable.end());
+        if (usable.empty())
+            return;
+        indexFromPackets(index, usable, nominal);
+        if (index.starts.empty() || index.starts.front().anchor != 0)
+            index.starts.insert(index.starts.begin(), headOf(packets));
     }
-    std::stable_sort(usable.begin(), usable.end(),
-                     [](const PacketInfo &a, const PacketInfo &b) { return a.pts < b.pts; });
-    usable.erase(std::unique(usable.begin(), usable.end(),
-                             [](const PacketInfo &a, const PacketInfo &b) { return a.pts == b.pts; }),
-                 usable.end());
-    if (usable.empty())
-        return;
-    indexFromPackets(index, usable, nominal);
-    if (index.starts.empty() || index.starts.front().anchor != 0)
-        index.starts.insert(index.starts.begin(), headOf(packets));
-}
 
 } // namespace
 
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
-                         const std::function<void(IndexPtr)> &provisional)
+    const std::function<void(IndexPtr)> &provisional)
 {
     FormatPtr fmt = openInput(path, interrupter);
     int streamIndex = findVideoStream(fmt.get());
@@ -296,9 +298,9 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
         if (err < 0)
             break;
         if (pkt->stream_index == streamIndex) {
-            packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
-                                (pkt->flags & AV_PKT_FLAG_KEY) != 0,
-                                (pkt->flags & AV_PKT_FLAG_DISCARD) != 0, pkt->size });
+            packets.push_back(
+                { pkt->pos, pkt->dts, pkt->pts, pkt->duration, (pkt->flags & AV_PKT_FLAG_KEY) != 0,
+                    (pkt->flags & AV_PKT_FLAG_DISCARD) != 0, pkt->size });
         }
         av_packet_unref(pkt.get());
     }
@@ -326,8 +328,7 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
             }
         }
         index->decoded = true;
-        indexFromDecoding(*index, path, streamIndex, packets, threads, interrupter,
-                          tsReliable);
+        indexFromDecoding(*index, path, streamIndex, packets, threads, interrupter, tsReliable);
         if (interrupter->shouldStop())
             throw MediaError("interrupted");
     }

@@ -18,10 +18,10 @@ namespace media {
 // A place where decoding can start: a keyframe packet (or the start of the file).
 struct StartPoint
 {
-    int64_t pos = -1;      // byte position of the keyframe packet
+    int64_t pos = -1; // byte position of the keyframe packet
     int64_t dts = AV_NOPTS_VALUE;
     int64_t pts = AV_NOPTS_VALUE;
-    int64_t anchor = 0;    // first frame (in presentation order) exact when starting here
+    int64_t anchor = 0; // first frame (in presentation order) exact when starting here
     bool fileStart = false; // start from the head of the file
 };
 
@@ -29,12 +29,12 @@ class FrameIndex
 {
 public:
     AVRational timeBase { 1, 1 };
-    std::vector<int64_t> ts;  // presentation timestamp of each frame, strictly increasing
+    std::vector<int64_t> ts; // presentation timestamp of each frame, strictly increasing
     std::vector<int64_t> pos; // byte position of its packet, -1 when unknown
     std::vector<StartPoint> starts; // sorted by anchor, first anchor 0
     int64_t lastDuration = 0; // duration of the last frame, in timeBase
-    bool byteSeek = false;    // seek by byte position (program and transport streams)
-    bool decoded = false;     // built by decoding (timestamps alone could not order it)
+    bool byteSeek = false; // seek by byte position (program and transport streams)
+    bool decoded = false; // built by decoding (timestamps alone could not order it)
     bool provisional = false; // a near order from timestamps, until the exact one is done
 
     int64_t count() const { return int64_t(ts.size()); }
@@ -60,6 +60,6 @@ using IndexPtr = std::shared_ptr<const FrameIndex>;
 // the exact order needs a decoding pass, `provisional` first receives a near
 // index from the packets' timestamps to work with meanwhile.
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
-                         const std::function<void(IndexPtr)> &provisional = {});
+    const std::function<void(IndexPtr)> &provisional = {});
 
 } // namespace media

@@ -20,7 +20,8 @@ static const char *const formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,web
 void Interrupter::setDeadline(std::chrono::milliseconds fromNow)
 {
     auto at = std::chrono::steady_clock::now() + fromNow;
-    m_deadlineNs = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    m_deadlineNs
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
 void Interrupter::clearDeadline()
@@ -127,7 +128,7 @@ CodecPtr openDecoder(const AVStream *stream, int threads)
     if (par->codec_type == AVMEDIA_TYPE_VIDEO
         && (par->width < 0 || par->height < 0 || int64_t(par->width) * par->height > maxPixels))
         throw MediaError("the picture is too large (" + std::to_string(par->width) + "x"
-                         + std::to_string(par->height) + ")");
+            + std::to_string(par->height) + ")");
     if (par->codec_type == AVMEDIA_TYPE_VIDEO && (par->width <= 0 || par->height <= 0))
         throw MediaError("the picture size is unknown or too large");
     CodecPtr ctx(avcodec_alloc_context3(codec));

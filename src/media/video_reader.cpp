@@ -90,9 +90,9 @@ bool VideoReader::feed()
             if (m_skipUntilPos >= 0 || m_skipUntilDts != AV_NOPTS_VALUE) {
                 bool hit = m_skipUntilPos >= 0 ? m_pkt->pos == m_skipUntilPos
                                                : m_pkt->dts == m_skipUntilDts;
-                bool passed = m_skipUntilPos >= 0 ? m_pkt->pos > m_skipUntilPos + (1 << 20)
-                                                  : (m_pkt->dts != AV_NOPTS_VALUE
-                                                     && m_pkt->dts > m_skipUntilDts);
+                bool passed = m_skipUntilPos >= 0
+                    ? m_pkt->pos > m_skipUntilPos + (1 << 20)
+                    : (m_pkt->dts != AV_NOPTS_VALUE && m_pkt->dts > m_skipUntilDts);
                 if (!hit && !passed) {
                     av_packet_unref(m_pkt.get());
                     continue;

@@ -8,37 +8,37 @@ namespace media {
 
 namespace {
 
-// How far the video thread keeps and fetches frames around the target, in
-// frames, from the cache's capacity.
-struct Window
-{
-    int64_t keepFrom, keepTo; // cache frames in this range
-    int64_t behind, ahead;    // prefetch this many before / after the target
-};
+    // How far the video thread keeps and fetches frames around the target, in
+    // frames, from the cache's capacity.
+    struct Window
+    {
+        int64_t keepFrom, keepTo; // cache frames in this range
+        int64_t behind, ahead; // prefetch this many before / after the target
+    };
 
-Window windowFor(int64_t target, int direction, int64_t capacity)
-{
-    capacity = std::max<int64_t>(capacity, 8);
-    Window w;
-    if (direction < 0) {
-        w.behind = capacity * 6 / 10;
-        w.ahead = 0;
-        w.keepFrom = target - w.behind;
-        w.keepTo = target + capacity * 3 / 10;
-    } else {
-        w.behind = 0;
-        w.ahead = std::min<int64_t>(capacity * 3 / 10, 48);
-        w.keepFrom = target - capacity * 5 / 10;
-        w.keepTo = target + w.ahead;
+    Window windowFor(int64_t target, int direction, int64_t capacity)
+    {
+        capacity = std::max<int64_t>(capacity, 8);
+        Window w;
+        if (direction < 0) {
+            w.behind = capacity * 6 / 10;
+            w.ahead = 0;
+            w.keepFrom = target - w.behind;
+            w.keepTo = target + capacity * 3 / 10;
+        } else {
+            w.behind = 0;
+            w.ahead = std::min<int64_t>(capacity * 3 / 10, 48);
+            w.keepFrom = target - capacity * 5 / 10;
+            w.keepTo = target + w.ahead;
+        }
+        return w;
     }
-    return w;
-}
 
-// Decoding on from `last` reaches frame n sooner than a seek to its start point.
-bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
-{
-    return last >= 0 && last < n && last + 8 >= index.startFor(n).anchor;
-}
+    // Decoding on from `last` reaches frame n sooner than a seek to its start point.
+    bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
+    {
+        return last >= 0 && last < n && last + 8 >= index.startFor(n).anchor;
+    }
 
 } // namespace
 
@@ -55,8 +55,8 @@ Engine::Impl::Goal Engine::Impl::goal() const
     return g;
 }
 
-void Engine::Impl::deliver(const FramePtr &frame, uint64_t serial, bool playback,
-                           uint64_t generation)
+void Engine::Impl::deliver(
+    const FramePtr &frame, uint64_t serial, bool playback, uint64_t generation)
 {
     std::lock_guard callbackLock(m_callbackMutex);
     std::function<void(const FramePtr &, uint64_t)> cb;
@@ -91,8 +91,8 @@ bool Engine::Impl::serveFromCache()
     return true;
 }
 
-void Engine::Impl::decodeRun(int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo,
-                             int64_t skipBefore)
+void Engine::Impl::decodeRun(
+    int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo, int64_t skipBefore)
 {
     IndexPtr index = m_reader->index();
     if (!index)
@@ -264,7 +264,8 @@ void Engine::Impl::deliveryMain()
     while (true) {
         m_wake.wait(lock, [&] {
             return m_quit
-                || (m_serial != seen && !m_delivered && m_state != PlayState::Playing && m_servingIndex);
+                || (m_serial != seen && !m_delivered && m_state != PlayState::Playing
+                    && m_servingIndex);
         });
         if (m_quit)
             return;
@@ -293,7 +294,8 @@ void Engine::Impl::videoMain()
     }
     IndexPtr readerIndex = m_index;
     uint64_t prefetchSerial = 0;
-    int prefetchRuns = 0; // stretches fetched for prefetchSerial; bounded so a broken file cannot spin
+    int prefetchRuns
+        = 0; // stretches fetched for prefetchSerial; bounded so a broken file cannot spin
     while (true) {
         {
             std::lock_guard lock(m_mutex);
@@ -355,9 +357,8 @@ void Engine::Impl::videoMain()
         }
         prefetchRuns = 4; // prefetch done for this request: sleep until the next
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [&] {
-            return m_quit || m_serial != g.serial || m_state == PlayState::Playing;
-        });
+        m_wake.wait(
+            lock, [&] { return m_quit || m_serial != g.serial || m_state == PlayState::Playing; });
     }
 }
 

@@ -97,20 +97,20 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles),
-                         [](const ::testing::TestParamInfo<BadFile> &info) {
-                             std::string name = info.param.file;
-                             for (char &c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+    [](const ::testing::TestParamInfo<BadFile> &info) {
+        std::string name = info.param.file;
+        for (char &c : name) {
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
 
 TEST(BadInput, NameThatLooksLikeAProtocolIsAPlainPath)
 {
     media::Engine engine;
     for (const char *name : { "concat:clip.mp4|clip.mp4", "http://127.0.0.1:9/clip.mp4",
-                              "subfile,,start,0,end,0,,:clip.mp4" }) {
+             "subfile,,start,0,end,0,,:clip.mp4" }) {
         try {
             engine.open(name);
             ADD_FAILURE() << name << " was opened";

@@ -117,13 +117,13 @@ TEST_P(FormatMatrix, PositionsByTimeAreExact)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, FormatMatrix, ::testing::ValuesIn(clips),
-                         [](const ::testing::TestParamInfo<Clip> &info) {
-                             std::string name = info.param.file;
-                             for (char &c : name) {
-                                 if (!isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             }
-                             return name;
-                         });
+    [](const ::testing::TestParamInfo<Clip> &info) {
+        std::string name = info.param.file;
+        for (char &c : name) {
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
 
 } // namespace

@@ -54,7 +54,7 @@ public:
         std::lock_guard lock(m_mutex);
         return playedLocked();
     }
-    void setPaused(bool) override {}
+    void setPaused(bool) override { }
     int64_t total()
     {
         std::lock_guard lock(m_mutex);
@@ -67,7 +67,8 @@ private:
         if (!m_started)
             return 0;
         std::chrono::duration<double> t = Clock::now() - m_start;
-        return std::min<int64_t>(m_written, int64_t(t.count() * m_speed * media::AudioFormat::sampleRate));
+        return std::min<int64_t>(
+            m_written, int64_t(t.count() * m_speed * media::AudioFormat::sampleRate));
     }
     std::mutex m_mutex;
     const double m_speed;

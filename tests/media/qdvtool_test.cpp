@@ -91,8 +91,9 @@ TEST(Qdvtool, InfoPrintsOneJsonObject)
 {
     ToolRun r = qdvtool("info " + fixture("clip.mp4"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"frames\": 100, \"duration\": 4.000000, \"fps\": 25, \"width\": 320, "
-                     "\"height\": 240, \"codec\": \"h264\", \"audio\": true}\n");
+    EXPECT_EQ(r.out,
+        "{\"frames\": 100, \"duration\": 4.000000, \"fps\": 25, \"width\": 320, "
+        "\"height\": 240, \"codec\": \"h264\", \"audio\": true}\n");
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
@@ -136,9 +137,9 @@ TEST(Qdvtool, WrongArgumentsPrintUsageAndStatusTwo)
 {
     const std::string clip = fixture("clip.mp4");
     for (const std::string &args :
-         { std::string(""), std::string("info"), "frobnicate " + clip, "info " + clip + " extra",
-           "grab " + clip + " --frame 3", "grab " + clip + " --frame x -o a.png",
-           "grab " + clip + " --frame 1 --time 2 -o a.png", "bench " + clip + " --steps -4" }) {
+        { std::string(""), std::string("info"), "frobnicate " + clip, "info " + clip + " extra",
+            "grab " + clip + " --frame 3", "grab " + clip + " --frame x -o a.png",
+            "grab " + clip + " --frame 1 --time 2 -o a.png", "bench " + clip + " --steps -4" }) {
         ToolRun r = qdvtool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("usage: qdvtool", 0), 0u) << args << ": " << r.err;
@@ -150,7 +151,7 @@ TEST(Qdvtool, BenchPrintsFigures)
     ToolRun r = qdvtool("bench " + fixture("h264_bframes.mp4") + " --steps 20 --jumps 5 --pace 1");
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char *key : { "\"forward\": {\"median_ms\": ", "\"backward\": {", "\"random\": {",
-                             "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0" })
+             "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0" })
         EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
     EXPECT_EQ(r.out.find("\"wrong\": 1"), std::string::npos) << r.out;
 }

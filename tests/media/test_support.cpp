@@ -44,12 +44,13 @@ Reference decodeSequentially(const std::string &path)
     int64_t first = AV_NOPTS_VALUE;
     auto take = [&] {
         while (avcodec_receive_frame(dec, frame) >= 0) {
-            ref.codes.push_back(qdvReadFrameCodeLuma(frame->data[0], frame->width, frame->height,
-                                                     frame->linesize[0]));
+            ref.codes.push_back(qdvReadFrameCodeLuma(
+                frame->data[0], frame->width, frame->height, frame->linesize[0]));
             int64_t t = frame->best_effort_timestamp;
             if (first == AV_NOPTS_VALUE)
                 first = t;
-            ref.times.push_back(t == AV_NOPTS_VALUE ? NAN : double(t - first) * av_q2d(st->time_base));
+            ref.times.push_back(
+                t == AV_NOPTS_VALUE ? NAN : double(t - first) * av_q2d(st->time_base));
             av_frame_unref(frame);
         }
     };

@@ -14,8 +14,8 @@ std::string fixture(const std::string &name);
 // What FFmpeg's own sequential decode of the file presents.
 struct Reference
 {
-    std::vector<int> codes;     // frame number drawn into each frame (-1 unreadable)
-    std::vector<double> times;  // presentation time since the first frame, NaN when unknown
+    std::vector<int> codes; // frame number drawn into each frame (-1 unreadable)
+    std::vector<double> times; // presentation time since the first frame, NaN when unknown
 };
 Reference decodeSequentially(const std::string &path);
 

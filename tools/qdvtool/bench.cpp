@@ -48,8 +48,8 @@ std::string json(const char *name, const Figures &f)
 {
     char buf[200];
     std::snprintf(buf, sizeof buf,
-                  "\"%s\": {\"median_ms\": %.2f, \"p99_ms\": %.2f, \"max_ms\": %.2f, \"wrong\": %d}",
-                  name, f.median, f.p99, f.max, f.wrong);
+        "\"%s\": {\"median_ms\": %.2f, \"p99_ms\": %.2f, \"max_ms\": %.2f, \"wrong\": %d}", name,
+        f.median, f.p99, f.max, f.wrong);
     return buf;
 }
 

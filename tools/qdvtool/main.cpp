@@ -24,9 +24,10 @@ extern "C" {
 
 namespace {
 
-const char *const usageLine = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
-                              "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
-                              "[--cache MIB] [--threads N]";
+const char *const usageLine
+    = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
+      "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
+      "[--cache MIB] [--threads N]";
 
 int usage()
 {
@@ -96,14 +97,14 @@ int info(const std::string &file)
     std::snprintf(duration, sizeof duration, "%.6f", engine.duration());
     std::snprintf(fps, sizeof fps, "%.6g", si.fps);
     std::cout << "{\"frames\": " << engine.frameCount() << ", \"duration\": " << duration
-              << ", \"fps\": " << fps << ", \"width\": " << si.width << ", \"height\": "
-              << si.height << ", \"codec\": " << jsonString(si.codec)
+              << ", \"fps\": " << fps << ", \"width\": " << si.width
+              << ", \"height\": " << si.height << ", \"codec\": " << jsonString(si.codec)
               << ", \"audio\": " << (si.hasAudio ? "true" : "false") << "}\n";
     return 0;
 }
 
 int grab(const std::string &file, std::optional<long long> frame, std::optional<double> time,
-         const std::string &out)
+    const std::string &out)
 {
     media::Engine engine;
     media::EngineSettings settings;
@@ -137,7 +138,7 @@ int grab(const std::string &file, std::optional<long long> frame, std::optional<
 }
 
 int bench(const std::string &file, const BenchOptions &options, std::optional<long long> cacheMib,
-          std::optional<long long> threads)
+    std::optional<long long> threads)
 {
     media::Engine engine;
     media::EngineSettings settings;

@@ -47,7 +47,8 @@ void writePng(const media::VideoFrame &frame, const std::string &path)
             dst[3 * x + 2] = src[4 * x];
         }
     }
-    if (avcodec_send_frame(ctx.get(), rgb.get()) < 0 || avcodec_receive_packet(ctx.get(), pkt.get()) < 0)
+    if (avcodec_send_frame(ctx.get(), rgb.get()) < 0
+        || avcodec_receive_packet(ctx.get(), pkt.get()) < 0)
         throw media::MediaError("cannot encode the PNG");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(pkt->data), pkt->size);
