@@ -75,6 +75,10 @@ void PlayerControls::updateVisibility()
 
 void PlayerControls::setPlaying(bool playing)
 {
+    if (m_iconSet && playing == m_playing)
+        return; // a new icon costs a style lookup; position writes call this every time
+    m_iconSet = true;
+    m_playing = playing;
     m_playPause->setIcon(
         style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_playPause->setToolTip(playing ? "pause" : "play");

@@ -42,6 +42,8 @@ private:
     QLabel *m_position = nullptr;
     bool m_buttonShown = true;
     bool m_positionShown = true;
+    bool m_playing = false;
+    bool m_iconSet = false;
 };
 
 } // namespace qdv

@@ -94,6 +94,9 @@ void VideoPlayer::open(const QString &path)
     } catch (const std::exception &error) {
         closeClip();
         throw PlayerError(error.what());
+    } catch (...) {
+        closeClip();
+        throw PlayerError("cannot open the file");
     }
     m_open = true;
     m_loading = true;
@@ -215,7 +218,7 @@ void VideoPlayer::updateControlsPosition(int64_t frame)
 
 int64_t VideoPlayer::framesSuperseded() const
 {
-    std::lock_guard lock(const_cast<std::mutex &>(m_mailboxMutex));
+    std::lock_guard lock(m_mailboxMutex);
     return m_mailboxSuperseded;
 }
 

@@ -94,7 +94,7 @@ private:
     void raiseEvent(const std::function<void()> &event);
 
     // Engine threads write, the UI thread takes; m_mailboxMutex guards the m_mailbox* fields.
-    std::mutex m_mailboxMutex;
+    mutable std::mutex m_mailboxMutex;
     media::FramePtr m_mailboxFrame;
     uint64_t m_mailboxSerial = 0;
     bool m_mailboxPosted = false;
