@@ -106,6 +106,26 @@ INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles),
         return name;
     });
 
+TEST(BadInput, DamagedClipsNeverHangOrCrash)
+{
+    // Frames around the damage may be broken; every request is still answered.
+    for (const char *file : { "bad_damaged.mp4", "bad_damaged.ts" }) {
+        media::Engine engine;
+        engine.open(fixture(file));
+        ASSERT_TRUE(engine.waitIndexComplete(15000)) << file;
+        const int64_t count = engine.frameCount();
+        ASSERT_GT(count, 50) << file;
+        for (int64_t n = 0; n < count; n += 7)
+            EXPECT_TRUE(engine.waitFrame(n, 10000)) << file << " frame " << n;
+        for (int64_t n = count - 1; n >= count - 30; --n)
+            EXPECT_TRUE(engine.waitFrame(n, 10000)) << file << " frame " << n;
+        // Before the damage, frames are still exact.
+        media::FramePtr f = engine.waitFrame(5, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), 5) << file;
+    }
+}
+
 TEST(BadInput, NameThatLooksLikeAProtocolIsAPlainPath)
 {
     media::Engine engine;

@@ -193,6 +193,21 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     EXPECT_EQ(shown.back(), 99);
 }
 
+TEST(Playback, ClosingWhilePlayingEndsPromptly)
+{
+    FakeSink sink(1.0);
+    for (const char *file : { "clip.mp4", "mpeg2.mpg" }) {
+        auto engine = std::make_unique<media::Engine>();
+        engine->setAudioOutput(&sink);
+        openAt(*engine, file, 0);
+        engine->play();
+        std::this_thread::sleep_for(150ms);
+        auto t0 = Clock::now();
+        engine.reset(); // joins every engine thread
+        EXPECT_LT(Clock::now() - t0, 2s) << file;
+    }
+}
+
 TEST(Playback, PauseKeepsTheFrameAndStepsStopPlayback)
 {
     media::Engine engine;

@@ -136,6 +136,39 @@ TEST(RequestPath, ReportsRotationFromTheDisplayMatrix)
     EXPECT_DOUBLE_EQ(engine.info().fps, 25.0);
 }
 
+TEST(RequestPath, ConvertsWithTheStreamsOwnMatrixAndRange)
+{
+    // HD pure red, tagged BT.709 or not: red comes out red (BT.601 would not).
+    media::BgraConverter converter;
+    for (const char *file : { "hd709.mp4", "hd_untagged.mp4" }) {
+        media::Engine engine;
+        engine.open(fixture(file));
+        media::FramePtr f = engine.currentFrame();
+        ASSERT_TRUE(f);
+        std::vector<unsigned char> px(size_t(f->width()) * f->height() * 4);
+        ASSERT_TRUE(converter.convert(*f, px.data(), f->width(), f->height(), f->width() * 4));
+        const unsigned char *centre
+            = &px[(size_t(f->height() / 2) * f->width() + f->width() / 2) * 4];
+        EXPECT_NEAR(centre[2], 255, 6) << file; // R
+        EXPECT_NEAR(centre[1], 0, 6) << file; // G
+        EXPECT_NEAR(centre[0], 0, 6) << file; // B
+    }
+    // Full-range MJPEG and limited-range H.264 of the same grey show the same grey.
+    int grey[2];
+    int i = 0;
+    for (const char *file : { "mjpeg.avi", "h264_bframes.mp4" }) {
+        media::Engine engine;
+        engine.open(fixture(file));
+        media::FramePtr f = engine.currentFrame();
+        ASSERT_TRUE(f);
+        std::vector<unsigned char> px(size_t(f->width()) * f->height() * 4);
+        ASSERT_TRUE(converter.convert(*f, px.data(), f->width(), f->height(), f->width() * 4));
+        grey[i++] = px[(size_t(f->height() * 7 / 8) * f->width() + 4) * 4 + 1];
+    }
+    EXPECT_NEAR(grey[0], grey[1], 2);
+    EXPECT_NEAR(grey[1], (90 - 16) * 255 / 219, 3);
+}
+
 TEST(RequestPath, ConvertsToBgraAtAnySize)
 {
     media::Engine engine;
