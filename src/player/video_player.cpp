@@ -334,7 +334,7 @@ void VideoPlayer::setCurrentPosition(double pos)
 int64_t VideoPlayer::positionToFrame() const
 {
     if (!m_positionWritten)
-        return m_shownFrame ? m_shownFrame->index() : m_engine->positionFrame();
+        return m_engine->positionFrame(); // the newest frame asked for
     if (m_displayMode == Frames)
         return int64_t(std::floor(m_writtenPosition + 1e-9));
     return m_engine->frameAtTime(m_writtenPosition);

@@ -79,7 +79,7 @@ private:
     void indexCompleted();
     void playbackEnded();
     void seekFromControls(int frame);
-    // The frame the position stands for: the one written, else the one shown.
+    // The frame the position stands for: the one written, else the newest one asked for.
     int64_t positionToFrame() const;
     void togglePlayFromControls();
     void closeClip();

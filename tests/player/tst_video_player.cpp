@@ -5,8 +5,11 @@
 #include "video_player.h"
 #include "video_surface.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QScreen>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +41,7 @@ private slots:
     void fullScreenLeft_data();
     void fullScreenLeft();
     void hidingControlsChangesHeight();
+    void ownControlsDriveThePlayer();
     void aspectAndRotation_data();
     void aspectAndRotation();
     void movingDoesNotRedraw();
@@ -339,6 +343,35 @@ void TestVideoPlayer::hidingControlsChangesHeight()
     m_player->setShowPositionControls(true);
     QCOMPARE(m_player->height(), shownHeight);
     QCOMPARE(picture(), QSize(320, 240));
+}
+
+void TestVideoPlayer::ownControlsDriveThePlayer()
+{
+    openAndWait(clip("clip.mp4"));
+    auto *button = m_player->findChild<QAbstractButton *>("playPause");
+    auto *seek = m_player->findChild<QSlider *>("seekBar");
+    auto *text = m_player->findChild<QLabel *>("positionText");
+    QVERIFY(button && seek && text);
+    QTRY_COMPARE(seek->maximum(), 99);
+
+    seek->triggerAction(QAbstractSlider::SliderPageStepAdd); // a click in the trough
+    const int target = seek->value();
+    QVERIFY(target > 0);
+    expectShown(target);
+    QCOMPARE(m_player->currentPosition(), double(target));
+    QCOMPARE(text->text(), QString::number(target));
+
+    button->click();
+    QCOMPARE(m_player->playState(), int(Player::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(seek->value() > target + 5, 5000); // the bar follows playback
+    button->click();
+    QCOMPARE(m_player->playState(), int(Player::Paused));
+
+    // The two flags hide their parts; the bar goes when both are off.
+    m_player->setShowControls(false);
+    QVERIFY(!button->isVisibleTo(m_player) && seek->isVisibleTo(m_player));
+    m_player->setShowPositionControls(false);
+    QVERIFY(!seek->parentWidget()->isVisibleTo(m_player));
 }
 
 void TestVideoPlayer::aspectAndRotation_data()
