@@ -192,8 +192,11 @@ void Engine::Impl::playMain(uint64_t serial)
     };
     auto ensureAhead = [&](int64_t from, int64_t upto) {
         int64_t missing = m_cache.firstMissingFrom(from, std::min(count, upto + 1));
-        if (missing <= upto && missing < count)
-            decodeRun(missing, missing, missing, upto, missing);
+        if (missing >= count || missing > upto)
+            return;
+        // Frames already behind the clock need decoding only as references.
+        int64_t late = index->frameAt(clockNow() - 1.5 * frameDur);
+        decodeRun(missing, missing, missing, upto, std::max(missing, late));
     };
     while (stillPlaying()) {
         if (next >= count) {
@@ -216,6 +219,12 @@ void Engine::Impl::playMain(uint64_t serial)
                 cb();
             return;
         }
+        // Decoding has fallen a start point behind the clock: go on from the
+        // start point at the clock; the frames in between are dropped.
+        const int64_t atClock = index->frameAt(clockNow());
+        const int64_t restart = index->startFor(atClock).anchor;
+        if (restart > next + 1 && !m_cache.contains(next))
+            next = restart;
         m_cache.setFocus(next);
         FramePtr frame = m_cache.find(next);
         if (!frame) {

@@ -1,6 +1,7 @@
 #include "bench.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,11 +91,30 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     }
     Figures randomJumps = summarise(jumps, wrong);
 
+    // Playback: frames shown against the frames that fell due meanwhile.
+    std::atomic<int64_t> shown { 0 }, lastShown { -1 };
+    std::atomic<uint64_t> playSerial { 0 };
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t serial) {
+        if (serial == playSerial) {
+            ++shown;
+            lastShown = f->index();
+        }
+    });
+    engine.waitFrame(0, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playSerial = engine.play();
+    std::this_thread::sleep_for(std::chrono::seconds(options.playSeconds));
+    engine.pause();
+    engine.setFrameCallback(nullptr);
+    const int64_t due = lastShown; // frames 1..lastShown fell due while playing
+
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::ostringstream out;
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
-        << json("random", randomJumps) << ", \"peak_rss_mib\": " << usage.ru_maxrss / 1024
+        << json("random", randomJumps) << ", \"play\": {\"seconds\": " << options.playSeconds
+        << ", \"shown\": " << shown << ", \"dropped\": " << std::max<int64_t>(0, due - shown)
+        << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
         << ", \"cache_budget_mib\": " << (engine.settings().cacheBytes >> 20)
         << ", \"frames\": " << count << ", \"pace_ms\": " << options.paceMs << "}";
     return out.str();

@@ -27,7 +27,7 @@ namespace {
 const char *const usageLine
     = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
       "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
-      "[--cache MIB] [--threads N]";
+      "[--cache MIB] [--threads N] [--play SECONDS]";
 
 int usage()
 {
@@ -210,6 +210,10 @@ int main(int argc, char **argv)
             }
             if (a == "--cache") {
                 cacheMib = positive;
+                continue;
+            }
+            if (a == "--play") {
+                options.playSeconds = int(*positive);
                 continue;
             }
             if (a == "--threads") {
