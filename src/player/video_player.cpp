@@ -190,9 +190,16 @@ void VideoPlayer::convertShownFrame()
 {
     if (!m_shownFrame)
         return;
-    const QSize size = m_surface->frameSize();
+    QSize size = m_surface->frameSize();
     if (size.isEmpty())
         return;
+    // A picture far larger than the screen (200 % of a huge clip) is converted at twice
+    // the screen's size at most and scaled while painting: memory stays bounded.
+    const QScreen *scr = screen();
+    const QSize most
+        = (scr ? scr->geometry().size() * scr->devicePixelRatio() : QSize(1920, 1080)) * 2;
+    if (size.width() > most.width() || size.height() > most.height())
+        size = size.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
     QElapsedTimer timer;
     timer.start();
     // Converted into the image that is not on screen, then swapped in whole.
