@@ -447,7 +447,11 @@ void VideoPlayer::enterFullScreen()
         return;
     m_fullScreen = true;
     m_geometryBeforeFullScreen = geometry();
+    const QScreen *scr = screen();
     setWindowFlags(windowFlags() | Qt::Window);
+    // The geometry too: without a window manager the full-screen state alone does nothing.
+    if (scr)
+        setGeometry(scr->geometry());
     showFullScreen();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
