@@ -15,6 +15,10 @@ struct Clip
 {
     const char *file;
     const char *what;
+    // Every encoded frame kept, so the drawn numbers run 0, 1, 2...; the
+    // Xvid encoder drops and repeats a few, and there only the sequential
+    // decode says which frame is which.
+    bool consecutive = true;
 };
 
 const Clip clips[] = {
@@ -22,6 +26,7 @@ const Clip clips[] = {
     { "vfr.mkv", "H.264 MKV, variable frame rate" },
     { "mpeg2.mpg", "MPEG-2 program stream" },
     { "mpeg4_bframes.avi", "MPEG-4 Part 2 AVI with B-frames" },
+    { "xvid_packed.avi", "MPEG-4 Part 2 AVI with packed B-frames (placeholder packets)", false },
     { "mjpeg.avi", "MJPEG AVI (intra only)" },
     { "vp9.webm", "VP9 WebM with invisible frames" },
     { "hevc.mp4", "HEVC MP4 with B-frames" },
@@ -44,7 +49,7 @@ protected:
         ref = decodeSequentially(path);
         ASSERT_FALSE(ref.codes.empty());
         // The fixture itself: consecutive numbers, so a wrong frame cannot hide.
-        for (size_t i = 0; i < ref.codes.size(); ++i)
+        for (size_t i = 0; GetParam().consecutive && i < ref.codes.size(); ++i)
             ASSERT_EQ(ref.codes[i], ref.codes[0] + int(i)) << "reference frame " << i;
         engine.open(path);
         ASSERT_TRUE(engine.waitIndexComplete(30000));
