@@ -66,6 +66,7 @@ void AudioWorker::run()
         PacketPtr pkt = makePacket();
         AvFramePtr frame = makeFrame();
         std::vector<int16_t> out;
+        bool started = false; // the first samples of this run went out
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
 
         auto write = [&](const int16_t *data, int frames) {
@@ -100,13 +101,21 @@ void AudioWorker::run()
                 const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
             if (got <= 0)
                 return true;
-            // Drop what lies before the starting time.
+            // Drop what lies before the starting time; where the sound starts
+            // later, silence first, so that the played count stays the clock.
             int skip = 0;
             if (in->best_effort_timestamp != AV_NOPTS_VALUE) {
                 double t = double(in->best_effort_timestamp) * tb - m_clipOffset;
                 if (t < m_from)
                     skip = std::min(got, int((m_from - t) * AudioFormat::sampleRate));
+                if (!started && t > m_from + 0.001) {
+                    int gap = int(std::min(t - m_from, 10.0) * AudioFormat::sampleRate);
+                    std::vector<int16_t> silence(size_t(gap) * 2, 0);
+                    if (!write(silence.data(), gap))
+                        return false;
+                }
             }
+            started = true;
             return write(out.data() + 2 * skip, got - skip);
         };
 
