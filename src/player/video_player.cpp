@@ -193,6 +193,13 @@ void VideoPlayer::convertShownFrame()
     QSize size = m_surface->frameSize();
     if (size.isEmpty())
         return;
+    // While playing, a picture smaller than the frame is converted at the frame's own size
+    // (swscale's unscaled path, 1.6 ms for 1080p against 6 ms scaled) and scaled while
+    // painting; a held frame gets swscale's bilinear scaling (see pause(), stop()).
+    const QSize own(m_shownFrame->width(), m_shownFrame->height());
+    if (m_engine->playState() == media::Engine::PlayState::Playing && size.width() < own.width()
+        && size.height() < own.height())
+        size = own;
     // A picture far larger than the screen (200 % of a huge clip) is converted at twice
     // the screen's size at most and scaled while painting: memory stays bounded.
     const QScreen *scr = screen();
@@ -246,6 +253,7 @@ void VideoPlayer::playbackEnded()
         return;
     m_controls->setPlaying(false);
     m_audio.setPaused(true);
+    convertShownFrame(); // the last frame at its best
     if (m_endReported)
         return;
     m_endReported = true;
@@ -270,6 +278,7 @@ void VideoPlayer::pause()
     m_engine->pause();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
+    convertShownFrame(); // the held frame at its best
 }
 
 void VideoPlayer::stop()
@@ -280,6 +289,7 @@ void VideoPlayer::stop()
     m_engine->stop();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
+    convertShownFrame(); // the held frame at its best
 }
 
 void VideoPlayer::togglePlayFromControls()
