@@ -6,9 +6,9 @@
 namespace qdv {
 
 // The picture area: draws the current frame fitted into its rectangle with the video's
-// display aspect, black around it. Frames arrive already scaled by the engine to
-// frameSize(), so painting is a plain copy; a rotation of 90/180/270 degrees is applied
-// while painting. The image is replaced whole, never written while shown, so a frame is
+// display aspect, black around it. Frames mostly arrive already converted at frameSize(),
+// so painting is a plain copy; one of another size (a downscaled picture during playback)
+// is scaled while painting, and a rotation of 90/180/270 degrees is applied then too. The image is replaced whole, never written while shown, so a frame is
 // never half drawn. UI thread only.
 class VideoSurface : public QWidget
 {
