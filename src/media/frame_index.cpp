@@ -172,7 +172,10 @@ namespace {
                 fmt->streams[i]->discard = AVDISCARD_ALL;
         }
         AVStream *st = fmt->streams[streamIndex];
-        CodecPtr dec = openDecoder(st, threads);
+        // Half the threads, leaving the rest to the frames the user asks for; no
+        // deblocking, which changes pixels only, never which frames come out or when.
+        CodecPtr dec = openDecoder(st, std::max(1, threads / 2));
+        dec->skip_loop_filter = AVDISCARD_ALL;
         const int64_t nominal = nominalDuration(st);
         PacketPtr pkt = makePacket();
         AvFramePtr frame = makeFrame();
@@ -250,22 +253,37 @@ namespace {
 
     // Frames in the order of the packets' timestamps (decoding timestamps where
     // a packet has no presentation timestamp), the head of the file first.
+    // Frames in the order of the packets' presentation timestamps; where
+    // some packets have none, in decoding order with their decoding
+    // timestamps (a frame or two off around B-frames), the head of the file first.
     void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, int64_t nominal)
     {
         std::vector<PacketInfo> usable;
-        for (PacketInfo p : packets) {
-            if (p.pts == AV_NOPTS_VALUE)
-                p.pts = p.dts;
-            if (p.pts != AV_NOPTS_VALUE && !p.discard && p.size > 0)
+        bool allPts = true;
+        for (const PacketInfo &p : packets) {
+            if (!p.discard && p.size > 0) {
                 usable.push_back(p);
+                allPts = allPts && p.pts != AV_NOPTS_VALUE;
+            }
         }
-        std::stable_sort(usable.begin(), usable.end(),
-            [](const PacketInfo &a, const PacketInfo &b) { return a.pts < b.pts; });
-        usable.erase(std::unique(usable.begin(), usable.end(),
-                         [](const PacketInfo &a, const PacketInfo &b) { return a.pts == b.pts; }),
-            usable.end());
         if (usable.empty())
             return;
+        if (allPts) {
+            std::stable_sort(usable.begin(), usable.end(),
+                [](const PacketInfo &a, const PacketInfo &b) { return a.pts < b.pts; });
+            usable.erase(
+                std::unique(usable.begin(), usable.end(),
+                    [](const PacketInfo &a, const PacketInfo &b) { return a.pts == b.pts; }),
+                usable.end());
+        } else {
+            int64_t last = AV_NOPTS_VALUE;
+            for (PacketInfo &p : usable) {
+                int64_t t = p.dts;
+                if (t == AV_NOPTS_VALUE || (last != AV_NOPTS_VALUE && t <= last))
+                    t = last == AV_NOPTS_VALUE ? 0 : last + nominal;
+                p.pts = last = t;
+            }
+        }
         indexFromPackets(index, usable, nominal);
         if (index.starts.empty() || index.starts.front().anchor != 0)
             index.starts.insert(index.starts.begin(), headOf(packets));

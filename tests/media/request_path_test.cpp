@@ -102,6 +102,23 @@ TEST(RequestPath, BackwardStepsArePrefetched)
     }
 }
 
+TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
+{
+    // Transport and program streams need a decoding pass for the exact
+    // index; requests are answered meanwhile, and exactly once it is there.
+    for (const char *file : { "interlaced.ts", "mpeg2.mpg" }) {
+        media::Engine engine;
+        engine.open(fixture(file));
+        media::FramePtr early = engine.waitFrame(60, 10000);
+        ASSERT_TRUE(early) << file;
+        EXPECT_NEAR(codeOf(*early), 60, 2) << file;
+        ASSERT_TRUE(engine.waitIndexComplete(10000));
+        media::FramePtr exact = engine.waitFrame(61, 10000);
+        ASSERT_TRUE(exact);
+        EXPECT_EQ(codeOf(*exact), 61) << file;
+    }
+}
+
 TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
 {
     media::Engine engine;
