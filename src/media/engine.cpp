@@ -338,8 +338,17 @@ void Engine::setEndCallback(std::function<void()> cb)
 
 void Engine::setAudioOutput(AudioOutput *output)
 {
-    std::lock_guard lock(m_impl->m_mutex);
-    m_impl->m_audio = output;
+    // The old output is let go at once: its audio thread stops here, and the
+    // next play() starts one on the new output.
+    std::unique_ptr<AudioWorker> old;
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        if (m_impl->m_audio == output)
+            return;
+        old = std::move(m_impl->m_audioWorker);
+        m_impl->m_audio = output;
+    }
+    old.reset();
 }
 
 void Engine::setSettings(const EngineSettings &settings)

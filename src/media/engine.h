@@ -173,7 +173,8 @@ public:
     // Playback reached the end of the clip (called once per play()).
     void setEndCallback(std::function<void()> cb);
     // Sound output; nullptr (the default) plays silently on a steady clock.
-    // The output must outlive the engine or be replaced before it dies.
+    // The output must outlive the engine or be replaced before it dies; the
+    // engine stops using the old one before setAudioOutput returns.
     void setAudioOutput(AudioOutput *output);
 
     void setSettings(const EngineSettings &settings);

@@ -193,6 +193,27 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     EXPECT_EQ(shown.back(), 99);
 }
 
+TEST(Playback, ReplacedOutputIsNoLongerUsed)
+{
+    FakeSink first(1.0), second(1.0);
+    media::Engine engine;
+    engine.setAudioOutput(&first);
+    openAt(engine, "clip.mp4", 0);
+    engine.play();
+    std::this_thread::sleep_for(300ms);
+    engine.setAudioOutput(&second);
+    const int64_t written = first.total();
+    EXPECT_GT(written, 0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(first.total(), written);
+    EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
+    engine.pause();
+    engine.play(); // the next run sounds on the new output
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(second.total(), 0);
+    EXPECT_EQ(first.total(), written);
+}
+
 TEST(Playback, ClosingWhilePlayingEndsPromptly)
 {
     FakeSink sink(1.0);
