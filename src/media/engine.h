@@ -28,7 +28,8 @@
 // - The audio thread: while playing a clip with sound, decodes and resamples
 //   audio and writes it to the AudioOutput.
 // Callbacks run on engine threads; they must return quickly, must not touch
-// UI objects directly, and may call the non-blocking members of Engine.
+// UI objects directly, and may call the non-blocking members of Engine (never
+// open(), close(), the wait*() helpers or the destructor).
 
 #include <cstdint>
 #include <functional>
