@@ -169,10 +169,19 @@ bool Engine::Impl::prefetchStep()
     }
     int64_t hi = std::min(count - 1, g.target + w.ahead);
     int64_t missing = m_cache.firstMissingFrom(g.target + 1, count);
-    if (missing >= count || missing > g.target + std::max<int64_t>(1, w.ahead / 2))
-        return false;
-    decodeRun(missing, hi, w.keepFrom, hi, -1);
-    return true;
+    if (missing < count && missing <= g.target + std::max<int64_t>(1, w.ahead / 2)) {
+        decodeRun(missing, hi, w.keepFrom, hi, -1);
+        return true;
+    }
+    // Ahead is filled: a few frames behind too (after a jump there are none),
+    // so that a first step back is as quick as a step forward.
+    const int64_t lo = std::max<int64_t>(0, g.target - 8);
+    const int64_t runStart = m_cache.runStart(g.target);
+    if (runStart > lo && runStart <= g.target) {
+        decodeRun(lo, runStart - 1, lo, hi, lo);
+        return true;
+    }
+    return false;
 }
 
 void Engine::Impl::playMain(uint64_t serial)
