@@ -391,7 +391,13 @@ std::string Engine::path() const
 StreamInfo Engine::info() const
 {
     std::lock_guard lock(m_impl->m_mutex);
-    return m_impl->m_open ? m_impl->m_info : StreamInfo();
+    if (!m_impl->m_open)
+        return StreamInfo();
+    StreamInfo info = m_impl->m_info;
+    // The exact average once every frame is known (variable frame rates too).
+    if (m_impl->m_indexComplete && m_impl->m_index->duration() > 0)
+        info.fps = double(m_impl->m_index->count()) / m_impl->m_index->duration();
+    return info;
 }
 
 int64_t Engine::frameCount() const
