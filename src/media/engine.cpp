@@ -155,6 +155,16 @@ uint64_t Engine::Impl::request(int64_t n)
         if (!m_open)
             throw MediaError("no clip is open");
         n = std::clamp<int64_t>(n, 0, estimatedCount() - 1);
+        if (n > m_target && m_direction > 0 && m_state != PlayState::Playing) {
+            // The open request stays wanted, as a frame on the way to the new one.
+            if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
+                if (m_passedTargets.size() >= 512)
+                    m_passedTargets.erase(m_passedTargets.begin());
+                m_passedTargets.push_back(m_target);
+            }
+        } else if (n != m_target) {
+            m_passedTargets.clear();
+        }
         if (n < m_target)
             m_direction = -1;
         else if (n > m_target)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -60,6 +61,8 @@ public:
     static constexpr uint64_t noGeneration = ~uint64_t(0);
     void deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
         uint64_t generation = noGeneration);
+    // Shows a frame that an earlier request of a forward run asked for (video thread).
+    void deliverPassed(const FramePtr &frame);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
@@ -104,6 +107,11 @@ public:
     uint64_t m_serial = 0;
     bool m_delivered = true;
     int m_direction = 1;
+    // Earlier targets of a forward run of requests, not yet shown, ascending. A
+    // frame among them that the decoder passes on its way to m_target is shown,
+    // so that the picture follows requests that come faster than frames decode
+    // (timed stepping every millisecond) instead of every answer being overtaken.
+    std::vector<int64_t> m_passedTargets;
     PlayState m_state = PlayState::Stopped;
     FramePtr m_current;
     double m_playFrom = 0; // clip seconds where the clock started

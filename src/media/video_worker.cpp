@@ -72,8 +72,32 @@ void Engine::Impl::deliver(
             return; // already answered (by the other of the two threads)
         m_current = frame;
         m_delivered = true;
+        m_passedTargets.clear();
         cb = m_frameCb;
         m_frameCv.notify_all();
+    }
+    if (cb)
+        cb(frame, serial);
+}
+
+void Engine::Impl::deliverPassed(const FramePtr &frame)
+{
+    std::lock_guard callbackLock(m_callbackMutex);
+    std::function<void(const FramePtr &, uint64_t)> cb;
+    uint64_t serial;
+    {
+        std::lock_guard lock(m_mutex);
+        const int64_t n = frame->index();
+        if (m_quit || m_delivered || m_state == PlayState::Playing || m_servingIndex != m_index
+            || n >= m_target || (m_current && m_current->index() >= n)
+            || !std::binary_search(m_passedTargets.begin(), m_passedTargets.end(), n))
+            return;
+        m_current = frame;
+        m_passedTargets.erase(m_passedTargets.begin(),
+                              std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n));
+        // Asked for and not overtaken by a jump: it carries the current serial.
+        serial = m_serial;
+        cb = m_frameCb;
     }
     if (cb)
         cb(frame, serial);
@@ -131,10 +155,13 @@ void Engine::Impl::decodeRun(
             m_cache.insert(frame);
         }
         if (!g.delivered && !g.playing) {
-            if (n == g.target && frame)
+            if (n == g.target && frame) {
                 deliver(frame, g.serial);
-            else
+            } else {
+                if (frame && n < g.target)
+                    deliverPassed(frame);
                 serveFromCache();
+            }
             g = goal();
         }
         if ((g.playing && g.serial != startSerial) || g.quit)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -47,6 +48,47 @@ TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
     for (size_t i = 1; i < answers.size(); ++i)
         EXPECT_LT(answers[i - 1].first, answers[i].first);
     EXPECT_GT(engine.currentSerial(), last);
+}
+
+// Requests in a forward run that come faster than frames decode (timed
+// stepping every millisecond): what is shown moves forward only, is always a
+// frame that was asked for, and ends on the newest request.
+TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
+{
+    media::Engine engine;
+    std::mutex mutex;
+    std::vector<int64_t> shown;
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t serial) {
+        std::lock_guard lock(mutex);
+        if (serial >= engine.currentSerial())
+            shown.push_back(f->index());
+    });
+    media::EngineSettings settings = engine.settings();
+    settings.decodeThreads = 1; // slow decoding, so that requests overtake it
+    engine.setSettings(settings);
+    engine.open(fixture("h264_bframes.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    std::vector<int64_t> asked;
+    for (int64_t n = 3; n <= 93; n += 2) {
+        engine.requestFrame(n);
+        asked.push_back(n);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    media::FramePtr last = engine.waitFrame(93, 10000);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(codeOf(*last), 93);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), 93);
+    // Frames on the way were shown, not only the last one.
+    EXPECT_GE(shown.size(), 4u) << "the picture did not follow the run";
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(std::binary_search(asked.begin(), asked.end(), shown[i]))
+            << "frame " << shown[i] << " was never asked for";
+        if (i > 0) {
+            EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
+        }
+    }
 }
 
 TEST(RequestPath, RequestsReturnAtOnce)
