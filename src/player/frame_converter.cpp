@@ -1,5 +1,7 @@
 #include "frame_converter.h"
 
+#include "sws_colour.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -7,53 +9,6 @@ extern "C" {
 }
 
 namespace qdv {
-
-namespace {
-
-    // The matrix swscale should use: the stream's own, or BT.709 for an HD picture that does
-    // not say (swscale would assume BT.601).
-    int colorspaceOf(const AVFrame *f)
-    {
-        switch (f->colorspace) {
-        case AVCOL_SPC_BT709:
-            return SWS_CS_ITU709;
-        case AVCOL_SPC_FCC:
-            return SWS_CS_FCC;
-        case AVCOL_SPC_SMPTE240M:
-            return SWS_CS_SMPTE240M;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL:
-            return SWS_CS_BT2020;
-        case AVCOL_SPC_BT470BG:
-        case AVCOL_SPC_SMPTE170M:
-            return SWS_CS_ITU601;
-        default:
-            return f->height >= 720 || f->width >= 1280 ? SWS_CS_ITU709 : SWS_CS_ITU601;
-        }
-    }
-
-    // The deprecated full-range formats, told apart by their range instead.
-    AVPixelFormat withoutJpegRange(AVPixelFormat format, bool &fullRange)
-    {
-        switch (format) {
-        case AV_PIX_FMT_YUVJ420P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV440P;
-        default:
-            return format;
-        }
-    }
-
-} // namespace
 
 FrameConverter::~FrameConverter()
 {
@@ -66,9 +21,9 @@ bool FrameConverter::convert(const media::VideoFrame &frame, QImage &image)
     if (!f || image.isNull() || image.format() != QImage::Format_RGB32 || f->width <= 0
         || f->height <= 0)
         return false;
-    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat src = withoutJpegRange(AVPixelFormat(f->format), fullRange);
-    const int colorspace = colorspaceOf(f);
+    bool fullRange = false;
+    const AVPixelFormat src = media::swsSourceFormat(f, fullRange);
+    const int colorspace = media::swsColorspace(f);
     const int w = image.width(), h = image.height();
     const bool rebuilt = !m_sws || f->width != m_srcWidth || f->height != m_srcHeight
         || src != m_srcFormat || w != m_dstWidth || h != m_dstHeight;
