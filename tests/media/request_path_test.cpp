@@ -77,6 +77,15 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     media::FramePtr last = engine.waitFrame(93, 10000);
     ASSERT_TRUE(last);
     EXPECT_EQ(codeOf(*last), 93);
+    // The callback runs just after the frame becomes current: let it finish.
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard lock(mutex);
+            if (!shown.empty() && shown.back() == 93)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     std::lock_guard lock(mutex);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), 93);
