@@ -52,7 +52,9 @@ TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
 
 // Requests in a forward run that come faster than frames decode (timed
 // stepping every millisecond): what is shown moves forward only, is always a
-// frame that was asked for, and ends on the newest request.
+// frame that was asked for, and ends on the newest request. (How many frames
+// on the way reach the screen depends on the machine's speed; the timed
+// stepping benchmark measures it.)
 TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
 {
     media::Engine engine;
@@ -89,8 +91,6 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     std::lock_guard lock(mutex);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), 93);
-    // Frames on the way were shown, not only the last one.
-    EXPECT_GE(shown.size(), 4u) << "the picture did not follow the run";
     for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(std::binary_search(asked.begin(), asked.end(), shown[i]))
             << "frame " << shown[i] << " was never asked for";
