@@ -50,15 +50,21 @@ Slot<DisplayWindow> s_wmp;
 Slot<OptionWindow> s_wmpcontroller;
 Slot<AboutWindow> s_about;
 
+// exit(), not quit(): Qt's quit() would close every window first.
+void exitProgram()
+{
+    QCoreApplication::exit(0);
+}
+
 PlayerFactory &playerFactory()
 {
-    static PlayerFactory factory = [](QWidget *parent) { return createPlayer(parent); };
+    static PlayerFactory factory = createPlayer;
     return factory;
 }
 
 std::function<void()> &endHandler()
 {
-    static std::function<void()> handler = [] { QCoreApplication::exit(0); };
+    static std::function<void()> handler = exitProgram;
     return handler;
 }
 
@@ -88,13 +94,12 @@ void endProgram() { endHandler()(); }
 
 void setEndProgramHandler(std::function<void()> handler)
 {
-    endHandler() = handler ? std::move(handler) : [] { QCoreApplication::exit(0); };
+    endHandler() = handler ? std::move(handler) : std::function<void()>(exitProgram);
 }
 
 void setPlayerFactory(PlayerFactory factory)
 {
-    playerFactory() = factory ? std::move(factory)
-                              : [](QWidget *parent) { return createPlayer(parent); };
+    playerFactory() = factory ? std::move(factory) : PlayerFactory(createPlayer);
 }
 
 } // namespace qdv::windows

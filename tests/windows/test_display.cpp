@@ -28,6 +28,7 @@ private slots:
 
 private:
     void setClient(DisplayWindow &d, float w, float h);
+    static void layOutOverhangingPlayer(DisplayWindow &d, ScriptedPlayer &p);
     std::unique_ptr<WindowTestEnv> m_env;
 };
 
@@ -46,6 +47,18 @@ void TestDisplay::setClient(DisplayWindow &d, float w, float h)
     d.resize(twips::toPixels(w), twips::toPixels(h));
     QCOMPARE(d.ScaleWidth(), w);
     QCOMPARE(d.ScaleHeight(), h);
+}
+
+// Both bars hidden and Picture1 filling the client, then a 5400 x 4300 player.
+void TestDisplay::layOutOverhangingPlayer(DisplayWindow &d, ScriptedPlayer &p)
+{
+    d.HScroll1.setVisible(false);
+    d.VScroll1.setVisible(false);
+    d.Picture1.setWidth(5580);
+    d.Picture1.setHeight(4080);
+    p.widthTwips = 5400;
+    p.heightTwips = 4300;
+    d.recalcdisplay();
 }
 
 void TestDisplay::designState()
@@ -88,13 +101,7 @@ void TestDisplay::barNeededBecauseTheOtherTookRoom()
     DisplayWindow &d = windows::wmp();
     ScriptedPlayer &p = *m_env->player;
     setClient(d, 5580, 4080);
-    d.HScroll1.setVisible(false);
-    d.VScroll1.setVisible(false);
-    d.Picture1.setWidth(5580);
-    d.Picture1.setHeight(4080);
-    p.widthTwips = 5400;
-    p.heightTwips = 4300;
-    d.recalcdisplay();
+    layOutOverhangingPlayer(d, p);
     QVERIFY(d.HScroll1.visible());
     QCOMPARE(d.HScroll1.left(), 0.f);
     QCOMPARE(d.HScroll1.top(), 3780.f);
@@ -166,13 +173,7 @@ void TestDisplay::overflowEndsTheLayout()
     DisplayWindow &d = windows::wmp();
     ScriptedPlayer &p = *m_env->player;
     // A first layout with both bars leaves known ranges.
-    d.HScroll1.setVisible(false);
-    d.VScroll1.setVisible(false);
-    d.Picture1.setWidth(5580);
-    d.Picture1.setHeight(4080);
-    p.widthTwips = 5400;
-    p.heightTwips = 4300;
-    d.recalcdisplay();
+    layOutOverhangingPlayer(d, p);
     QCOMPARE(int(d.HScroll1.max()), 120);
     d.VScroll1.setVisible(false);
     d.Picture1.setHeight(1234);
