@@ -6,6 +6,7 @@
 #include "message_box.h"
 #include "option_window.h"
 #include "program_icon.h"
+#include "show_to_front.h"
 #include "single_instance.h"
 #include "windows.h"
 
@@ -79,6 +80,7 @@ void Controller::connectHandlers()
     nextf->installEventFilter(this);
     backf->installEventFilter(this);
     Slider1->installEventFilter(this);
+    watchUserChanges();
 }
 
 // MouseDown and MouseUp of the step buttons run for any mouse button, before
@@ -151,12 +153,12 @@ void Controller::AddTrayIcon()
 
 void Controller::aboutbutton_Click()
 {
-    windows::about().show();
+    showToFront(windows::about());
 }
 
 void Controller::Command1_Click()
 {
-    windows::wmpcontroller().show();
+    showToFront(windows::wmpcontroller());
 }
 
 void Controller::exit_Click()

@@ -43,6 +43,10 @@ public:
     void Image5_DblClick();
     void opendlg_Click();
     void Timer2_Timer();
+    // The one way a movie the user chose is opened: its full path goes into
+    // ofilename, the player opens it and the display window is shown; a file
+    // the player refuses is reported with the player's reason.
+    void openChosenFile(const QString &path);
 
     // The stay-on-top and player-controls toggles.
     void showtop_Click();
@@ -120,11 +124,19 @@ private:
     void negateStep();
     void step(int sign);
     void showStepMessage(const QString &text);
+    void watchUserChanges();
+    void userChangedControl();
+    void reportRefusedFile(const QString &path, const QString &reason);
 
     // Open message boxes of the stepping handlers and ticks; while one is open,
     // further ticks of Timer1 are skipped so that boxes never pile up.
     int m_openBoxes = 0;
     bool m_inTick = false;
+    // The reason of the last "timer error!" the user has seen. Ticks that fail
+    // for the same reason stay quiet until the user changes a control or
+    // timed stepping starts anew: at a short interval a box per tick would
+    // leave no moment to mend the text or to press "stop timer".
+    QString m_quietTimerError;
 };
 
 } // namespace qdv

@@ -18,6 +18,7 @@ double valueOf(const QLineEdit *box)
 
 void Controller::endTimedStepping()
 {
+    m_quietTimerError.clear();
     Timer1.stop();
     timerplay->setText(QStringLiteral("timer play"));
 }

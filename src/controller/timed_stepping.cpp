@@ -46,6 +46,7 @@ void Controller::backf_MouseUp()
 
 void Controller::timerplay_Click()
 {
+    m_quietTimerError.clear(); // started or ended anew: errors are shown again
     try {
         Image4_Click();
         if (timerplay->text() == QLatin1String("timer play")) {
@@ -80,6 +81,24 @@ void Controller::timerint_Change()
     }
 }
 
+// Every change the user makes to a control of this window: a "timer error!"
+// that was quietened may be shown again.
+void Controller::watchUserChanges()
+{
+    for (QLineEdit *box : findChildren<QLineEdit *>())
+        connect(box, &QLineEdit::textEdited, this, [this] { userChangedControl(); });
+    for (QAbstractButton *button : findChildren<QAbstractButton *>())
+        connect(button, &QAbstractButton::clicked, this, [this] { userChangedControl(); });
+    connect(Slider1, &QSlider::actionTriggered, this, [this] { userChangedControl(); });
+    for (ImageControl *image : {Image3, Image5, Image4})
+        connect(image, &ImageControl::click, this, [this] { userChangedControl(); });
+}
+
+void Controller::userChangedControl()
+{
+    m_quietTimerError.clear();
+}
+
 void Controller::Timer1_Timer()
 {
     // A tick that arrives while a message box of a step or of an earlier tick
@@ -97,8 +116,12 @@ void Controller::Timer1_Timer()
             slidervalue->setText(doubleToText(step + value));
             Slider1->setValue(textToInt32(slidervalue->text()));
         }
-    } catch (const std::exception &) {
-        showStepMessage(QStringLiteral("timer error!"));
+    } catch (const std::exception &error) {
+        const QString reason = QString::fromUtf8(error.what());
+        if (reason != m_quietTimerError) {
+            showStepMessage(QStringLiteral("timer error!"));
+            m_quietTimerError = reason;
+        }
     }
     m_inTick = false;
 }

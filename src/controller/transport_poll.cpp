@@ -3,7 +3,11 @@
 #include "conversions.h"
 #include "player.h"
 #include "display.h"
+#include "message_box.h"
+#include "show_to_front.h"
 #include "windows.h"
+
+#include <QFileInfo>
 
 namespace qdv {
 
@@ -55,14 +59,41 @@ void Controller::opendlg_Click()
                                 | CommonDialog::OFN_PATHMUSTEXIST;
         dlgCommonDialog.Filter = QStringLiteral("All(*.*)|*.*|MPG(*.mpg)|*.mpg|AVI(*.avi)|*.avi|");
         dlgCommonDialog.ShowOpen();
-        if (dlgCommonDialog.FileName.isEmpty())
-            return;
-        ofilename->setText(dlgCommonDialog.FileName);
-        player().open(ofilename->text());
-        windows::wmp().show();
     } catch (const std::exception &) {
-        // a cancel or a refused file ends the handler; what was done stays
+        return; // a cancel changes nothing
     }
+    if (!dlgCommonDialog.FileName.isEmpty())
+        openChosenFile(dlgCommonDialog.FileName);
+}
+
+void Controller::openChosenFile(const QString &path)
+{
+    try {
+        ofilename->setText(path);
+        try {
+            player().open(ofilename->text());
+        } catch (const std::exception &refusal) {
+            // The path stays in ofilename and the display window as it was.
+            reportRefusedFile(path, QString::fromUtf8(refusal.what()));
+            return;
+        }
+        showToFront(windows::wmp());
+    } catch (const std::exception &) {
+        // what was done stays
+    }
+}
+
+// A refused file says why, in one line, and the status line says when no
+// clip is left open.
+void Controller::reportRefusedFile(const QString &path, const QString &reason)
+{
+    try {
+        if (player().playState() == Player::NoClip)
+            Label2->setText(QStringLiteral("no file"));
+    } catch (const std::exception &) {
+    }
+    const QString text = QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
+    messageBox(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 
 void Controller::Timer2_Timer()

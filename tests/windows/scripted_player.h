@@ -21,6 +21,10 @@ public:
     QStringList *log = nullptr; // the same calls, kept after the player is gone
     QSet<QString> failing;  // member names that throw: "stop", "currentPosition", ...
     bool failAll = false;
+    // A reason set here makes open() refuse the file with it; like the real
+    // player, a refusal closes the clip that was open, unless told to keep it.
+    QString refusal;
+    bool refusalKeepsClip = false;
 
     double position = 0;
     double length = 0;
@@ -35,6 +39,13 @@ public:
     void open(const QString &file) override
     {
         check("open");
+        if (!refusal.isEmpty()) {
+            if (!refusalKeepsClip) {
+                path.clear();
+                state = NoClip;
+            }
+            throw PlayerError(refusal.toStdString());
+        }
         path = file;
         note(QStringLiteral("open ") + file);
     }

@@ -132,6 +132,8 @@ private slots:
     void timerInterval_data();
     void timerInterval();
     void tickErrorOpensOneBox();
+    void timerErrors_data();
+    void timerErrors();
     void ticksWaitWhileAStepMessageIsOpen();
     void clickOrderOnTheButtons();
 
@@ -293,9 +295,74 @@ void TestStepping::tickErrorOpensOneBox()
     };
     c->Timer1_Timer();
     QCOMPARE(m_env->messages, QStringList{"timer error!"});
-    // After OK, the next tick tries again.
-    c->Timer1_Timer();
-    QCOMPARE(m_env->messages.size(), 2);
+}
+
+// After OK, ticks that fail the same way stay quiet until the user changes a
+// control or starts timed stepping anew; the timer runs on all the while.
+// Actions: "play" (a click on timerplay), "tick", "keys:BOX=TEXT" (the user
+// selects the box's text and types TEXT).
+void TestStepping::timerErrors_data()
+{
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("a bad position: one box") << "xyz" << "1" << QStringList{"play", "tick", "tick", "tick"}
+                                             << 1 << 10 << "stop timer";
+    QTest::newRow("a good position typed: stepping goes on")
+        << "xyz" << "1" << QStringList{"play", "tick", "tick", "keys:slidervalue=20", "tick", "tick"}
+        << 1 << 12 << "stop timer";
+    QTest::newRow("still bad after typing: one more box")
+        << "xyz" << "1" << QStringList{"play", "tick", "keys:slidervalue=abc", "tick", "tick"} << 2 << 10
+        << "stop timer";
+    QTest::newRow("a step that does not convert, then one that does")
+        << "10" << "1" << QStringList{"play", "tick", "keys:changeapart=x", "tick", "tick", "keys:changeapart=2", "tick"}
+        << 1 << 13 << "stop timer";
+    QTest::newRow("stop timer after the box") << "xyz" << "1" << QStringList{"play", "tick", "tick", "play"}
+                                              << 1 << 10 << "timer play";
+    QTest::newRow("ended and started again: the box comes back")
+        << "xyz" << "1" << QStringList{"play", "tick", "tick", "play", "play", "tick", "tick"} << 2 << 10
+        << "stop timer";
+    QTest::newRow("another control changed: the box comes back")
+        << "xyz" << "1" << QStringList{"play", "tick", "keys:timerint=50", "tick", "tick"} << 2 << 10
+        << "stop timer";
+}
+
+void TestStepping::timerErrors()
+{
+    QFETCH(QString, position);
+    QFETCH(QString, step);
+    QFETCH(QStringList, actions);
+    start(::traces()[0]); // slider 10, Max 100
+    {
+        const QSignalBlocker b1(c->slidervalue), b2(c->changeapart);
+        c->slidervalue->setText(position);
+        c->changeapart->setText(step);
+    }
+    c->show();
+    for (const QString &a : actions) {
+        if (a == QLatin1String("play")) {
+            QTest::mouseClick(c->timerplay, Qt::LeftButton);
+        } else if (a == QLatin1String("tick")) {
+            c->Timer1_Timer();
+        } else if (a.startsWith(QLatin1String("keys:"))) {
+            const QStringList parts = a.mid(5).split(QLatin1Char('='));
+            auto *box = c->findChild<QLineEdit *>(parts[0]);
+            QVERIFY(box);
+            box->selectAll();
+            QTest::keyClicks(box, parts[1]);
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown action ") + a));
+        }
+    }
+    QTEST(int(m_env->messages.size()), "boxes");
+    for (const QString &m : m_env->messages)
+        QCOMPARE(m, QStringLiteral("timer error!"));
+    QTEST(c->Slider1->value(), "slider");
+    QTEST(c->timerplay->text(), "caption");
+    QCOMPARE(c->Timer1.isActive(), c->timerplay->text() == QLatin1String("stop timer"));
 }
 
 void TestStepping::ticksWaitWhileAStepMessageIsOpen()

@@ -27,6 +27,8 @@ private slots:
     void openCancelChangesNothing();
     void openChosenFile();
     void openRefusedFileKeepsPath();
+    void openThroughTheDialog_data();
+    void openThroughTheDialog();
     void newClip();
     void newClipFailingInfo();
     void endOfPlayback();
@@ -210,6 +212,60 @@ void TestTransport::openRefusedFileKeepsPath()
     c->opendlg_Click();
     QCOMPARE(c->ofilename->text(), QStringLiteral("/tmp/none.mpg"));
     QVERIFY(!windows::wmp().isVisible());
+}
+
+// A choice in the open dialog: the path stays in ofilename whatever happens;
+// a refused file says why in one line, and "no file" when no clip is left.
+void TestTransport::openThroughTheDialog_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("refusal"); // empty: the player opens it
+    QTest::addColumn<bool>("keepsClip");
+    QTest::addColumn<int>("stateBefore");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("shown");
+    const int none = Player::NoClip, playing = Player::Playing;
+    QTest::newRow("a text file named .mp4")
+        << "/m/notes.mp4" << "not a movie file of a supported format" << false << none
+        << "cannot open notes.mp4: not a movie file of a supported format" << "no file" << false;
+    QTest::newRow("an empty file") << "/m/empty.mp4" << "the file is empty" << false << none
+                                   << "cannot open empty.mp4: the file is empty" << "no file" << false;
+    QTest::newRow("an audio-only file") << "/m/song.m4a" << "no video stream" << false << none
+                                        << "cannot open song.m4a: no video stream" << "no file" << false;
+    QTest::newRow("a refusal closes the open clip")
+        << "/m/notes.mp4" << "not a movie file of a supported format" << false << playing
+        << "cannot open notes.mp4: not a movie file of a supported format" << "no file" << false;
+    QTest::newRow("a refusal that leaves a clip open")
+        << "/m/notes.mp4" << "busy" << true << playing << "cannot open notes.mp4: busy" << "play" << false;
+    QTest::newRow("a name with a line break is shown on one line")
+        << "/m/a\nb.mp4" << "no such file" << false << none << "cannot open a b.mp4: no such file"
+        << "no file" << false;
+    QTest::newRow("a file that opens") << "/m/clip.avi" << "" << false << playing << "" << "play" << true;
+}
+
+void TestTransport::openThroughTheDialog()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, refusal);
+    QFETCH(bool, keepsClip);
+    QFETCH(int, stateBefore);
+    QFETCH(QString, message);
+    CommonDialog::setBackends([&](const CommonDialog::OpenRequest &) { return std::optional(chosen); },
+                              {});
+    p->state = stateBefore;
+    p->refusal = refusal;
+    p->refusalKeepsClip = keepsClip;
+    c->Label2->setText(stateBefore == Player::Playing ? QStringLiteral("play") : QStringLiteral("status"));
+    c->timerplay->setEnabled(stateBefore == Player::Playing);
+    c->opendlg->click();
+    QCOMPARE(c->ofilename->text(), chosen);
+    QCOMPARE(p->calls, refusal.isEmpty() ? QStringList{"open " + chosen} : QStringList());
+    QCOMPARE(m_env->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QTEST(c->Label2->text(), "status");
+    QTEST(windows::wmp().isVisible(), "shown");
+    // The stepping controls stay as they were.
+    QCOMPARE(c->timerplay->isEnabled(), stateBefore == Player::Playing);
 }
 
 void TestTransport::newClip()

@@ -1,0 +1,17 @@
+#include "show_to_front.h"
+
+#include <QWidget>
+
+namespace qdv {
+
+void showToFront(QWidget &window)
+{
+    if (window.isMinimized())
+        window.showNormal();
+    else
+        window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace qdv
