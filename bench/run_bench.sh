@@ -1,8 +1,11 @@
 #!/bin/sh
 # Generates the reference clip (1080p30 H.264 by x264, GOP 250, 3 B-frames,
 # 60 s) into the build folder once, then walks it with `qdvtool bench` and
-# prints the figures as JSON.
+# prints the figures as JSON. Where the program's benchmarks are built, it
+# then holds ">" and "<" on the clip with bench_hold at 1 and 33 ms, on all
+# cores and on two (QDV_BENCH_TWO_CORES, a taskset core list, default 0,1).
 #   bench/run_bench.sh [BUILD_DIR] [qdvtool bench options...]
+# QDV_BENCH_HOLD_SECONDS (default 15) sets the length of each hold; 0 skips them.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,3 +29,23 @@ if [ ! -s "$clip" ]; then
 fi
 "$tool" info "$clip" >&2
 "$tool" bench "$clip" "$@"
+
+hold=$build/bench/controller/bench_hold
+seconds=${QDV_BENCH_HOLD_SECONDS:-15}
+if [ -x "$hold" ] && [ "$seconds" != 0 ]; then
+    # Without a display the windows run offscreen; painting happens all the same.
+    [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
+    for cores in all "${QDV_BENCH_TWO_CORES:-0,1}"; do
+        for ms in 1 33; do
+            for dir in fwd back; do
+                printf '{"cores": "%s", "hold": ' "$cores"
+                if [ "$cores" = all ]; then
+                    "$hold" "$clip" "$dir" "$seconds" "$ms" 2>/dev/null
+                else
+                    taskset -c "$cores" "$hold" "$clip" "$dir" "$seconds" "$ms" 2>/dev/null
+                fi | tr -d '\n'
+                echo '}'
+            done
+        done
+    done
+fi

@@ -30,4 +30,4 @@ t1=$(cpu)
 kill $pid
 awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN { printf "{\"idle_cpu_percent_of_one_core\": %.2f}\n", (b - a) * 100 / hz / 10 }'
 
-"$build/bench/controller/bench_timed_stepping" "$clip" 10 1
+"$build/bench/controller/bench_hold" "$clip" timerfwd 10 1

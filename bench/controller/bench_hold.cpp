@@ -1,0 +1,272 @@
+// Holding ">" or "<", or timed stepping forward or back, on a real clip through
+// the controller's own handlers and the real player: how many ticks ran, how
+// many frames reached the screen and how evenly, whether any step went the
+// wrong way, and the longest stall of the UI thread. Prints JSON.
+//   bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS=15] [INTERVAL_MS=33]
+// fwd and back press the step button (its MouseDown) and keep it down, so
+// that the controller's timer repeats the step at the interval; timerfwd and
+// timerback run "timer play" with a step of 1 or -1. At an end of the clip
+// the run starts again as a user pressing again would: release, go to the
+// other end where needed, press again.
+#include "controller.h"
+#include "display.h"
+#include "message_box.h"
+#include "video_player.h"
+#include "windows.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+using namespace qdv;
+
+namespace {
+
+enum class Mode { Fwd, Back, TimerFwd, TimerBack };
+
+struct ModeName
+{
+    const char *name;
+    Mode mode;
+};
+constexpr ModeName modeNames[] = {
+    { "fwd", Mode::Fwd },
+    { "back", Mode::Back },
+    { "timerfwd", Mode::TimerFwd },
+    { "timerback", Mode::TimerBack },
+};
+
+// How often the benchmark looks whether the run has reached an end of the clip.
+constexpr int endCheckMs = 5;
+
+// Percentile of a sorted vector (nearest rank); 0 when empty.
+template<typename T>
+double percentile(const std::vector<T> &sorted, double p)
+{
+    if (sorted.empty())
+        return 0;
+    size_t rank = size_t(p / 100.0 * double(sorted.size() - 1) + 0.5);
+    return double(sorted[std::min(rank, sorted.size() - 1)]);
+}
+
+// The pictures that reached the screen: when each one changed, how far it moved.
+struct PaintLog
+{
+    int direction = 1; // +1 forward, -1 back
+    qint64 lastIndex = -1;
+    qint64 lastChangeNs = -1;
+    long paints = 0;
+    long changes = 0;
+    long wrongWay = 0;
+    std::vector<double> gapsMs; // between two picture changes of one run
+    std::vector<long> skipped; // frames jumped over between two painted ones
+
+    void painted(qint64 index, qint64 nowNs)
+    {
+        ++paints;
+        if (index == lastIndex)
+            return;
+        ++changes;
+        if (lastIndex >= 0 && lastChangeNs >= 0) {
+            const qint64 moved = (index - lastIndex) * direction;
+            if (moved < 0) {
+                ++wrongWay;
+                std::fprintf(stderr, "bench_hold: the picture went from %lld to %lld\n",
+                    (long long)lastIndex, (long long)index);
+            }
+            else
+                skipped.push_back(long(moved - 1));
+            gapsMs.push_back((nowNs - lastChangeNs) / 1e6);
+        }
+        lastIndex = index;
+        lastChangeNs = nowNs;
+    }
+    // A restart jumps to the other end: the next picture starts a new run.
+    void restarted() { lastChangeNs = -1; }
+    // The measured run starts: what came before it does not count.
+    void reset(int runDirection)
+    {
+        *this = PaintLog();
+        direction = runDirection;
+    }
+};
+
+double peakRssMib()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+bool waitForClip(QApplication &app, Controller &c)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while ((!c.nextf->isEnabled() || c.Slider1->maximum() < 2) && wait.elapsed() < 20000)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    // Let the exact index settle the slider's range before the run starts.
+    const qint64 settle = wait.elapsed() + 500;
+    while (wait.elapsed() < settle)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    return c.nextf->isEnabled();
+}
+
+// Moves the position to frame n as a user dragging the slider there would.
+void dragSliderTo(Controller &c, int n)
+{
+    c.Slider1->setValue(n);
+    c.Slider1_Click();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const ModeName *mode = nullptr;
+    for (const ModeName &m : modeNames)
+        if (argc > 2 && std::strcmp(argv[2], m.name) == 0)
+            mode = &m;
+    if (!mode) {
+        std::fprintf(stderr,
+            "usage: bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS] [INTERVAL_MS]\n");
+        return 2;
+    }
+    const QString clip = QString::fromLocal8Bit(argv[1]);
+    const int seconds = argc > 3 ? std::max(1, atoi(argv[3])) : 15;
+    const QString interval = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("33");
+    const bool back = mode->mode == Mode::Back || mode->mode == Mode::TimerBack;
+
+    Controller &c = windows::controller();
+    c.show();
+    DisplayWindow &d = windows::wmp();
+    auto *player = dynamic_cast<VideoPlayer *>(&d.MediaPlayer1());
+    if (!player) {
+        std::fprintf(stderr, "bench_hold: not the real player\n");
+        return 1;
+    }
+    c.ofilename->setText(clip);
+    player->open(clip);
+    d.show();
+    if (!waitForClip(app, c)) {
+        std::fprintf(stderr, "bench_hold: the clip did not load\n");
+        return 1;
+    }
+    // The slider's maximum is the frame count, one past the last frame.
+    const int last = c.Slider1->maximum();
+    const qint64 lastFrame = last - 1;
+
+    // An end of the clip opens "end of file!" or "start of file!": answer at once.
+    // The picture then jumps to the other end: that is no step the wrong way.
+    QElapsedTimer clock;
+    clock.start();
+    PaintLog log;
+    long ends = 0;
+    setMessageBoxHandler([&](const QString &) {
+        ++ends;
+        log.restarted();
+    });
+    QObject::connect(player, &VideoPlayer::framePainted,
+        [&](qint64 index) { log.painted(index, clock.nsecsElapsed()); });
+
+    long ticks = 0;
+    QObject::connect(&c.Timer1, &QTimer::timeout, [&] { ++ticks; });
+
+    // Press and release, as the user does it: through the handlers of the button
+    // (held) or of "timer play".
+    auto press = [&] {
+        if (back)
+            dragSliderTo(c, last);
+        if (mode->mode == Mode::Fwd)
+            c.nextf_MouseDown();
+        else if (mode->mode == Mode::Back)
+            c.backf_MouseDown();
+        else if (c.timerplay->text() == QLatin1String("timer play"))
+            c.timerplay_Click();
+    };
+    auto release = [&] {
+        if (mode->mode == Mode::Fwd)
+            c.nextf_MouseUp();
+        else if (mode->mode == Mode::Back)
+            c.backf_MouseUp();
+        else if (c.timerplay->text() == QLatin1String("stop timer"))
+            c.timerplay_Click();
+    };
+    // Forward runs end by themselves (the controller stops its timer and goes
+    // to 0); a run back stays at 0, its timer still going.
+    long restarts = 0;
+    QTimer endCheck;
+    QObject::connect(&endCheck, &QTimer::timeout, [&] {
+        const bool ended = back ? c.Slider1->value() == 0 : !c.Timer1.isActive();
+        if (!ended)
+            return;
+        release();
+        ++restarts;
+        log.restarted();
+        press();
+    });
+
+    // The UI thread's stalls: the longest gap between two turns of a 1 ms probe.
+    qint64 lastProbe = 0, longestStall = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestStall = std::max(longestStall, now - lastProbe);
+        lastProbe = now;
+    });
+
+    c.timerint->setText(interval);
+    c.changeapart->setText(QStringLiteral("1"));
+    if (mode->mode == Mode::TimerBack)
+        c.changeapart->setText(QStringLiteral("-1"));
+    if (back) {
+        // Start from the end with the picture there, as a user who went there first.
+        dragSliderTo(c, last);
+        QElapsedTimer settle;
+        settle.start();
+        while (log.lastIndex != lastFrame && settle.elapsed() < 10000)
+            app.processEvents(QEventLoop::AllEvents, 10);
+    }
+    log.reset(back ? -1 : 1);
+    ticks = 0;
+    press();
+    endCheck.start(endCheckMs);
+    probe.start();
+    lastProbe = clock.nsecsElapsed();
+    const qint64 start = lastProbe;
+    // exit(), not quit(): quit() would close the windows first.
+    QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
+    app.exec();
+    const double elapsed = (clock.nsecsElapsed() - start) / 1e9;
+    endCheck.stop();
+    release();
+
+    std::sort(log.gapsMs.begin(), log.gapsMs.end());
+    std::sort(log.skipped.begin(), log.skipped.end());
+    const long paints = log.paints;
+    const long changes = log.changes;
+    std::printf("{\"mode\": \"%s\", \"interval_ms\": %s, \"seconds\": %.2f, \"ticks\": %ld, "
+                "\"frames_painted\": %ld, \"frames_painted_per_s\": %.1f, "
+                "\"picture_changes\": %ld, \"picture_changes_per_s\": %.1f, "
+                "\"gap_ms\": {\"median\": %.1f, \"p90\": %.1f, \"p99\": %.1f, \"max\": %.1f}, "
+                "\"skipped\": {\"median\": %.0f, \"p90\": %.0f, \"p99\": %.0f, \"max\": %.0f}, "
+                "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
+                "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f}\n",
+        mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
+        changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
+        percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
+        percentile(log.skipped, 50), percentile(log.skipped, 90), percentile(log.skipped, 99),
+        log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
+        longestStall / 1e6, peakRssMib());
+    delete &c;
+    return 0;
+}
