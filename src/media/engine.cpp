@@ -453,6 +453,14 @@ int64_t Engine::frameAtTime(double t) const
     return std::min(n, m_impl->estimatedCount() - 1);
 }
 
+bool Engine::isStartPoint(int64_t n) const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    if (!m_impl->m_indexComplete || n < 0 || n >= m_impl->m_index->count())
+        return false;
+    return m_impl->m_index->startFor(n).anchor == n;
+}
+
 uint64_t Engine::requestFrame(int64_t n)
 {
     return m_impl->request(n);

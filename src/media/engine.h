@@ -201,6 +201,10 @@ public:
     // The frame shown for t seconds: the last frame whose time is at most t
     // (1 microsecond tolerance); 0 below the start; the last frame past the end.
     int64_t frameAtTime(double t) const;
+    // Decoding can start at frame n: it is the first clean frame of a start
+    // point of the index (a keyframe or recovery point). False until the
+    // index is complete.
+    bool isStartPoint(int64_t n) const;
 
     // Asks for frame n (clamped). Never blocks. The newest request wins:
     // older unanswered requests are dropped. Stops playback. Returns the

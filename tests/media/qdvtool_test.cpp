@@ -139,7 +139,9 @@ TEST(Qdvtool, WrongArgumentsPrintUsageAndStatusTwo)
     for (const std::string &args :
         { std::string(""), std::string("info"), "frobnicate " + clip, "info " + clip + " extra",
             "grab " + clip + " --frame 3", "grab " + clip + " --frame x -o a.png",
-            "grab " + clip + " --frame 1 --time 2 -o a.png", "bench " + clip + " --steps -4" }) {
+            "grab " + clip + " --frame 1 --time 2 -o a.png", "bench " + clip + " --steps -4",
+            std::string("frames"), std::string("frames --hash"), "frames --bogus " + clip,
+            "frames " + clip + " " + clip }) {
         ToolRun r = qdvtool(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("usage: qdvtool", 0), 0u) << args << ": " << r.err;
@@ -154,6 +156,115 @@ TEST(Qdvtool, BenchPrintsFigures)
              "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0" })
         EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
     EXPECT_EQ(r.out.find("\"wrong\": 1"), std::string::npos) << r.out;
+}
+
+// Lines of text, without their ends.
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> fieldsOf(const std::string &line)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');)
+        fields.push_back(f);
+    return fields;
+}
+
+// The per-frame checksums of ffmpeg's own sequential decode (framemd5).
+std::vector<std::string> framemd5(const std::string &path)
+{
+    const std::string out = tempPath("framemd5");
+    std::string cmd = "ffmpeg -nostdin -v error -i " + path + " -map 0:v:0 -f framemd5 " + out;
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::vector<std::string> sums;
+    for (const std::string &line : linesOf(slurp(out))) {
+        if (!line.empty() && line[0] != '#')
+            sums.push_back(line.substr(line.rfind(' ') + 1));
+    }
+    std::remove(out.c_str());
+    return sums;
+}
+
+TEST(Qdvtool, FramesListsEveryFrameWithItsPicture)
+{
+    // MP4 by its packets, a program stream by decoding: the list is the
+    // engine's numbering either way, and each picture is the one ffmpeg shows.
+    for (const char *name : { "h264_bframes.mp4", "mpeg2.mpg" }) {
+        const std::string path = fixture(name);
+        ToolRun r = qdvtool("frames --hash " + path);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        std::vector<std::string> lines = linesOf(r.out);
+        const std::vector<std::string> sums = framemd5(path);
+        ASSERT_EQ(lines.size(), sums.size() + 1) << name;
+        EXPECT_EQ(lines[0], "frame,time,duration,start,type,size,hash");
+        media::Engine engine;
+        engine.open(path);
+        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        int starts = 0;
+        for (size_t n = 0; n < sums.size(); ++n) {
+            std::vector<std::string> f = fieldsOf(lines[n + 1]);
+            ASSERT_EQ(f.size(), 7u) << lines[n + 1];
+            EXPECT_EQ(f[0], std::to_string(n));
+            EXPECT_NEAR(std::stod(f[1]), engine.frameTime(int64_t(n)), 1e-6) << name << " " << n;
+            EXPECT_GT(std::stod(f[2]), 0) << name << " " << n;
+            if (f[3] == "1") {
+                ++starts;
+                EXPECT_EQ(f[4], "I") << name << ": a start point at frame " << n;
+            }
+            EXPECT_GT(std::stoi(f[5]), 0) << name << " " << n;
+            EXPECT_EQ(f[6], sums[n]) << name << " frame " << n;
+        }
+        EXPECT_EQ(fieldsOf(lines[1])[3], "1") << name << ": frame 0 starts the clip";
+        EXPECT_GE(starts, int(sums.size()) / 30) << name;
+    }
+}
+
+TEST(Qdvtool, FramesAsJsonIsOneObjectAFrame)
+{
+    ToolRun r = qdvtool("frames --json " + fixture("clip.mp4"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = linesOf(r.out);
+    ASSERT_EQ(lines.size(), 102u);
+    EXPECT_EQ(lines.front(), "[");
+    EXPECT_EQ(lines.back(), "]");
+    EXPECT_EQ(lines[1],
+        "{\"frame\": 0, \"time\": 0.000000, \"duration\": 0.040000, \"start\": true, "
+        "\"type\": \"I\", \"size\": "
+            + fieldsOf(linesOf(qdvtool("frames " + fixture("clip.mp4")).out)[1])[5] + "},");
+    EXPECT_EQ(
+        lines[100].rfind("{\"frame\": 99, \"time\": 3.960000, \"duration\": 0.040000, ", 0), 0u)
+        << lines[100];
+    EXPECT_EQ(lines[100].back(), '}');
+}
+
+TEST(Qdvtool, GapsNameTheDroppedAndRepeatedFrames)
+{
+    // Five frames left out after frame 39; frames 65 to 67 repeat frame 64.
+    ToolRun r = qdvtool("frames --gaps " + fixture("gaps.mp4"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "kind,from,to,time,seconds,frames\n"
+        "drop,39,40,1.560000,0.240000,5\n"
+        "duplicate,64,67,2.760000,0.120000,3\n");
+    r = qdvtool("frames --json --gaps " + fixture("gaps.mp4"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+        "[\n"
+        "{\"kind\": \"drop\", \"from\": 39, \"to\": 40, \"time\": 1.560000, \"seconds\": "
+        "0.240000, \"frames\": 5},\n"
+        "{\"kind\": \"duplicate\", \"from\": 64, \"to\": 67, \"time\": 2.760000, "
+        "\"seconds\": 0.120000, \"frames\": 3}\n"
+        "]\n");
+    // A clean clip has neither.
+    r = qdvtool("frames --gaps " + fixture("clip.mp4"));
+    EXPECT_EQ(r.out, "kind,from,to,time,seconds,frames\n") << r.err;
 }
 
 } // namespace

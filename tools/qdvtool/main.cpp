@@ -1,11 +1,15 @@
 // qdvtool: the engine on the command line.
 //   qdvtool info FILE                       one JSON object with the clip's facts
 //   qdvtool grab FILE --frame N -o OUT.png  that exact frame as PNG (or --time T)
+//   qdvtool frames [--json] [--hash] FILE   one line per frame: number, time, duration,
+//                                           start point, picture type, packet size, checksum
+//   qdvtool frames --gaps [--json] FILE     where the recording dropped or repeated frames
 //   qdvtool bench FILE                      step and jump timings as JSON
 // Exit status: 0 done, 1 the file cannot be opened or the work failed, 2 wrong arguments.
 
 #include "bench.h"
 #include "engine.h"
+#include "frame_list.h"
 #include "png_writer.h"
 
 extern "C" {
@@ -26,7 +30,8 @@ namespace {
 
 const char *const usageLine
     = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
-      "OUT.png | qdvtool bench FILE [--steps N] [--jumps N] [--pace MS] "
+      "OUT.png | qdvtool frames [--json] [--hash] [--gaps] FILE | qdvtool bench FILE [--steps N] "
+      "[--jumps N] [--pace MS] "
       "[--cache MIB] [--threads N] [--play SECONDS]";
 
 int usage()
@@ -177,6 +182,10 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return usage();
     const std::string command = args[0], file = args[1];
+    if (command == "frames") {
+        FrameListOptions list;
+        return parseFrameListArgs(args, &list) ? listFrames(list) : usage();
+    }
     std::optional<long long> frame, cacheMib, threads;
     std::optional<double> time;
     std::string out;

@@ -1,0 +1,208 @@
+#include "frame_list.h"
+
+#include "engine.h"
+#include "picture_hash.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+#include <libavutil/frame.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+// How long one frame request may take before the walk gives up on the file.
+constexpr int frameTimeoutMs = 60000;
+// A step in time counts as a drop once at least one whole frame is missing,
+// that is from one and a half frame durations on (rounding to frames).
+constexpr double dropFactor = 1.5;
+
+struct FrameRow
+{
+    int64_t number = 0;
+    double time = 0, duration = 0;
+    bool start = false;
+    char type = '?';
+    int size = -1; // bytes of the packet the picture came from; -1 unknown
+    std::string hash;
+};
+
+struct Gap
+{
+    const char *kind; // "drop" or "duplicate"
+    int64_t from, to; // the frames on either side of a drop; the first and last of a repeat
+    double time, seconds; // time of `from`; from `from` to `to`
+    int64_t frames; // frames missing, or frames repeating `from`
+};
+
+std::string fixed(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return text;
+}
+
+// Walks every frame through the engine, as the controller would show it.
+bool readRows(media::Engine &engine, bool hash, std::vector<FrameRow> *rows)
+{
+    const int64_t count = engine.frameCount();
+    for (int64_t n = 0; n < count; ++n) {
+        media::FramePtr frame = engine.waitFrame(n, frameTimeoutMs);
+        if (!frame || frame->index() != n) {
+            std::cerr << "qdvtool: cannot decode frame " << n << " of " << engine.path() << "\n";
+            return false;
+        }
+        FrameRow row;
+        row.number = n;
+        row.time = engine.frameTime(n);
+        row.duration = (n + 1 < count ? engine.frameTime(n + 1) : engine.duration()) - row.time;
+        row.start = engine.isStartPoint(n);
+        row.type = av_get_picture_type_char(frame->avFrame()->pict_type);
+        row.size = frame->avFrame()->pkt_size;
+        if (hash)
+            row.hash = pictureHash(*frame);
+        rows->push_back(std::move(row));
+    }
+    return true;
+}
+
+// The usual frame duration: the median, so that drops and a variable rate
+// here and there do not move it.
+double typicalDuration(const std::vector<FrameRow> &rows)
+{
+    std::vector<double> d;
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        d.push_back(rows[i].duration);
+    if (d.empty())
+        return rows.empty() ? 0 : rows.back().duration;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2];
+}
+
+std::vector<Gap> findGaps(const std::vector<FrameRow> &rows)
+{
+    std::vector<Gap> gaps;
+    const double typical = typicalDuration(rows);
+    size_t repeat = SIZE_MAX; // the duplicate run being extended, in gaps
+    for (size_t i = 1; i < rows.size(); ++i) {
+        const FrameRow &a = rows[i - 1], &b = rows[i];
+        const double step = b.time - a.time;
+        if (typical > 0 && step >= dropFactor * typical) {
+            const int64_t missing = std::llround(step / typical) - 1;
+            gaps.push_back({ "drop", a.number, b.number, a.time, step, missing });
+        }
+        if (b.hash.empty() || b.hash != a.hash)
+            continue;
+        if (repeat == SIZE_MAX || gaps[repeat].to != a.number) {
+            gaps.push_back({ "duplicate", a.number, a.number, a.time, 0, 0 });
+            repeat = gaps.size() - 1;
+        }
+        Gap &run = gaps[repeat];
+        run.to = b.number;
+        run.seconds = b.time - run.time;
+        run.frames = run.to - run.from;
+    }
+    return gaps;
+}
+
+void printRows(const std::vector<FrameRow> &rows, const FrameListOptions &options)
+{
+    if (!options.json) {
+        std::cout << "frame,time,duration,start,type,size" << (options.hash ? ",hash" : "") << "\n";
+        for (const FrameRow &r : rows) {
+            std::cout << r.number << "," << fixed(r.time) << "," << fixed(r.duration) << ","
+                      << (r.start ? 1 : 0) << "," << r.type << "," << r.size;
+            if (options.hash)
+                std::cout << "," << r.hash;
+            std::cout << "\n";
+        }
+        return;
+    }
+    std::cout << "[\n";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const FrameRow &r = rows[i];
+        std::cout << "{\"frame\": " << r.number << ", \"time\": " << fixed(r.time)
+                  << ", \"duration\": " << fixed(r.duration)
+                  << ", \"start\": " << (r.start ? "true" : "false") << ", \"type\": \"" << r.type
+                  << "\", \"size\": " << r.size;
+        if (options.hash)
+            std::cout << ", \"hash\": \"" << r.hash << "\"";
+        std::cout << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
+    }
+    std::cout << "]\n";
+}
+
+void printGaps(const std::vector<Gap> &gaps, bool json)
+{
+    if (!json) {
+        std::cout << "kind,from,to,time,seconds,frames\n";
+        for (const Gap &g : gaps) {
+            std::cout << g.kind << "," << g.from << "," << g.to << "," << fixed(g.time) << ","
+                      << fixed(g.seconds) << "," << g.frames << "\n";
+        }
+        return;
+    }
+    std::cout << "[\n";
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        const Gap &g = gaps[i];
+        std::cout << "{\"kind\": \"" << g.kind << "\", \"from\": " << g.from << ", \"to\": " << g.to
+                  << ", \"time\": " << fixed(g.time) << ", \"seconds\": " << fixed(g.seconds)
+                  << ", \"frames\": " << g.frames << "}" << (i + 1 < gaps.size() ? "," : "")
+                  << "\n";
+    }
+    std::cout << "]\n";
+}
+
+} // namespace
+
+bool parseFrameListArgs(const std::vector<std::string> &args, FrameListOptions *options)
+{
+    if (args.empty() || args[0] != "frames")
+        return false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--json")
+            options->json = true;
+        else if (a == "--hash")
+            options->hash = true;
+        else if (a == "--gaps")
+            options->gaps = true;
+        else if (options->file.empty() && !a.empty() && a.rfind("--", 0) != 0)
+            options->file = a;
+        else
+            return false;
+    }
+    return !options->file.empty();
+}
+
+int listFrames(const FrameListOptions &options)
+{
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.cacheBytes = 64 << 20; // a forward walk keeps little
+    engine.setSettings(settings);
+    try {
+        engine.open(options.file);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: cannot open " << options.file << ": " << e.what() << "\n";
+        return 1;
+    }
+    if (!engine.waitIndexComplete(30 * 60 * 1000)) {
+        std::cerr << "qdvtool: cannot open " << options.file << ": indexing did not finish\n";
+        return 1;
+    }
+    std::vector<FrameRow> rows;
+    // Duplicates are found by comparing pictures, so the gaps need the checksums.
+    if (!readRows(engine, options.hash || options.gaps, &rows))
+        return 1;
+    if (options.gaps)
+        printGaps(findGaps(rows), options.json);
+    else
+        printRows(rows, options);
+    return 0;
+}
