@@ -1,15 +1,61 @@
 #include "message_box.h"
 
-#include <QMessageBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace qdv {
 
 namespace {
+
+const QString kTitle = QStringLiteral("QDV");
+// Room that a title bar takes beside its caption: the window manager's icon
+// and its boxes (minimize, maximize, close in the common layouts). The box is
+// made at least this much wider than its title, so the title shows whole.
+constexpr int kTitleBarBoxesPx = 4 * 24;
+constexpr int kMarginPx = 12;
+
 std::function<void(const QString &)> &handler()
 {
     static std::function<void(const QString &)> h;
     return h;
 }
+
+// Modal, one line of plain text above a plain "OK" button, no icon.
+void showBox(const QString &text)
+{
+    QDialog box(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                             | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    box.setWindowTitle(kTitle);
+    box.setModal(true);
+    auto *label = new QLabel(text, &box);
+    label->setTextFormat(Qt::PlainText);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &box);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto *layout = new QVBoxLayout(&box);
+    layout->setContentsMargins(kMarginPx, kMarginPx, kMarginPx, kMarginPx);
+    layout->setSpacing(kMarginPx);
+    layout->addWidget(label);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(kTitle) + kTitleBarBoxesPx;
+    const QSize hint = box.sizeHint();
+    // Fixed: a window manager offers no maximize for it.
+    box.setFixedSize(std::max(hint.width(), titleWidth), hint.height());
+    box.exec();
+}
+
 } // namespace
 
 void messageBox(const QString &text)
@@ -18,8 +64,7 @@ void messageBox(const QString &text)
         handler()(text);
         return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("QDV"), text, QMessageBox::Ok);
-    box.exec();
+    showBox(text);
 }
 
 void setMessageBoxHandler(std::function<void(const QString &)> h)

@@ -14,11 +14,7 @@ public:
     ~SingleWindow() override;
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    bool m_centred = false;
 };
 
 } // namespace qdv

@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "about_window.h"
+#include "centring.h"
 #include "display.h"
 #include "fonts.h"
 #include "message_box.h"
@@ -11,15 +12,16 @@
 #include "windows.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace qdv {
 
 Controller::Controller()
+    // A main window with a fixed dialog frame: close box only. Not a dialog of
+    // its own program: those lack a task bar entry, and a controller minimized
+    // by the window manager must stay reachable.
     : QWidget(nullptr,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     registerFontSubstitutes();
@@ -30,7 +32,7 @@ Controller::Controller()
     setFont(layoutFont(kMsPGothic, 9, false));
     buildLayout();
     connectHandlers();
-    centreOnScreen();
+    centreWhenFirstShown(*this);
     // The status poll runs from the window's creation to its destruction.
     Timer2.start();
 }
@@ -107,15 +109,6 @@ bool Controller::eventFilter(QObject *watched, QEvent *event)
             QMetaObject::invokeMethod(this, [this] { Slider1_Click(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void Controller::centreOnScreen()
-{
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->geometry().center());
-        move(frame.topLeft());
-    }
 }
 
 Player &Controller::player()

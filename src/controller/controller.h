@@ -118,7 +118,6 @@ protected:
 private:
     void buildLayout();
     void connectHandlers();
-    void centreOnScreen();
     Player &player();
     void endTimedStepping();
     void negateStep();

@@ -2,6 +2,7 @@
 
 #include "caption_button.h"
 #include "fonts.h"
+#include "frame_box.h"
 #include "twips.h"
 
 #include <QHash>
@@ -111,7 +112,7 @@ QWidget *makeWidget(const Row &row, QWidget *parent)
         return box;
     }
     case Kind::Frame:
-        return new QGroupBox(text, parent);
+        return new FrameBox(text, parent);
     case Kind::Text: {
         auto *edit = new QLineEdit(parent);
         edit->setMaxLength(std::numeric_limits<int>::max());

@@ -53,6 +53,11 @@ OptionWindow::OptionWindow()
                        | Qt::WindowCloseButtonHint,
                    QStringLiteral("QDV    [WMP Option]"), 2160, 1560)
 {
+    // A palette of buttons beside the controller: window managers give such a
+    // window a close box only, and so leave its narrow title bar to the caption.
+    // The type reaches the window manager only once the native window exists.
+    winId();
+    setAttribute(Qt::WA_X11NetWmWindowTypeToolBar);
     for (const ButtonRow &row : kButtons) {
         auto *button = new CaptionButton(QString::fromUtf8(row.caption), this);
         button->setObjectName(QString::fromLatin1(row.name));
