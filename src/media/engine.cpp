@@ -1,4 +1,5 @@
 #include "engine_impl.h"
+#include "timestamps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -295,10 +296,10 @@ void Engine::Impl::indexMain()
     } catch (const MediaError &) {
         // Keep the clip usable: an index of the one frame open() decoded.
         auto one = std::make_shared<FrameIndex>();
-        one->timeBase = m_reader->stream()->time_base;
+        one->timeBase = m_reader->timeBase();
         one->ts = { 0 };
         one->pos = { -1 };
-        one->lastDuration = std::max<int64_t>(1, int64_t(1 / m_estFps / av_q2d(one->timeBase)));
+        one->lastDuration = std::max<int64_t>(1, tsFloorTicks(1 / m_estFps, one->timeBase));
         one->starts = { StartPoint { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true } };
         one->buildLookups({ false });
         index = one;

@@ -1,7 +1,8 @@
 #include "frame_index.h"
 
+#include "timestamps.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace media {
@@ -11,14 +12,14 @@ double FrameIndex::timeOf(int64_t n) const
     if (ts.empty())
         return 0;
     n = std::clamp<int64_t>(n, 0, count() - 1);
-    return double(ts[n] - ts[0]) * av_q2d(timeBase);
+    return tsSeconds(tsSub(ts[n], ts[0]), timeBase);
 }
 
 double FrameIndex::duration() const
 {
     if (ts.empty())
         return 0;
-    return double(ts.back() - ts[0] + lastDuration) * av_q2d(timeBase);
+    return tsSeconds(tsAdd(tsSub(ts.back(), ts[0]), lastDuration), timeBase);
 }
 
 int64_t FrameIndex::frameAt(double seconds) const
@@ -27,11 +28,10 @@ int64_t FrameIndex::frameAt(double seconds) const
         return 0;
     // Last frame whose time is at most t, with one microsecond of tolerance,
     // compared in whole timestamps so that rounding never moves a frame.
-    double limit = (seconds + 1e-6) / av_q2d(timeBase);
-    if (limit >= double(ts.back() - ts[0]))
+    const int64_t rel = tsFloorTicks(seconds + 1e-6, timeBase);
+    if (rel >= tsSub(ts.back(), ts[0]))
         return count() - 1;
-    int64_t rel = int64_t(std::floor(limit));
-    auto it = std::upper_bound(ts.begin(), ts.end(), ts[0] + rel);
+    auto it = std::upper_bound(ts.begin(), ts.end(), tsAdd(ts[0], rel));
     return std::max<int64_t>(0, int64_t(it - ts.begin()) - 1);
 }
 
@@ -87,8 +87,50 @@ namespace {
         int size;
     };
 
+    // The longest time between two consecutive frames that a clip can mean
+    // (a slide show holds a picture for minutes); a longer step, or one that
+    // does not fit in 64 bits, is a damaged or hostile timestamp.
+    constexpr int64_t maxFrameStepSeconds = 24 * 3600;
+    // Frame rates outside these are taken for damage, and 25 is assumed.
+    constexpr double minNominalFps = 1.0 / maxFrameStepSeconds;
+    constexpr double maxNominalFps = 1000;
+
+    // The stream's frame timing, in its time base, made safe to compute with.
+    struct Pace
+    {
+        AVRational rate; // nominal frames per second
+        int64_t nominal; // one frame at that rate, at least 1 tick
+        int64_t maxStep; // maxFrameStepSeconds
+    };
+
+    Pace paceOf(const AVStream *st)
+    {
+        AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) < minNominalFps
+            || av_q2d(rate) > maxNominalFps)
+            rate = { 25, 1 };
+        Pace pace { rate, 1, 1 };
+        pace.maxStep
+            = std::max<int64_t>(1, tsRescale(maxFrameStepSeconds, { 1, 1 }, st->time_base));
+        pace.nominal
+            = std::clamp<int64_t>(tsRescale(1, av_inv_q(rate), st->time_base), 1, pace.maxStep);
+        return pace;
+    }
+
+    // `to` is a timestamp that can follow `from` in one frame.
+    bool saneStep(int64_t from, int64_t to, const Pace &pace)
+    {
+        return to > from && tsSub(to, from) <= pace.maxStep;
+    }
+
+    bool saneDuration(int64_t duration, const Pace &pace)
+    {
+        return duration > 0 && duration <= pace.maxStep;
+    }
+
     // Containers whose packet timestamps give presentation order reliably.
-    bool timestampsReliable(const AVFormatContext *fmt, const std::vector<PacketInfo> &packets)
+    bool timestampsReliable(
+        const AVFormatContext *fmt, const std::vector<PacketInfo> &packets, const Pace &pace)
     {
         const char *name = fmt->iformat->name;
         if (!std::strstr(name, "mov") && !std::strstr(name, "matroska"))
@@ -102,16 +144,10 @@ namespace {
             pts.push_back(p.pts);
         }
         std::sort(pts.begin(), pts.end());
-        return std::adjacent_find(pts.begin(), pts.end()) == pts.end() && !pts.empty();
-    }
-
-    // The nominal frame duration of the stream, in its time base.
-    int64_t nominalDuration(const AVStream *st)
-    {
-        AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
-        if (rate.num <= 0 || rate.den <= 0)
-            rate = { 25, 1 };
-        return std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), st->time_base));
+        // Distinct and each a sane step from the one before.
+        auto bad = std::adjacent_find(
+            pts.begin(), pts.end(), [&](int64_t a, int64_t b) { return !saneStep(a, b, pace); });
+        return bad == pts.end() && !pts.empty();
     }
 
     // The head of the file as a start point.
@@ -125,7 +161,7 @@ namespace {
 
     // Orders the frames by the packets' own timestamps.
     void indexFromPackets(
-        FrameIndex &index, const std::vector<PacketInfo> &packets, int64_t nominal)
+        FrameIndex &index, const std::vector<PacketInfo> &packets, const Pace &pace)
     {
         std::vector<std::pair<int64_t, int64_t>> frames; // pts, pos
         std::vector<int64_t> durations;
@@ -145,7 +181,8 @@ namespace {
                 last = p.duration;
         }
         if (last <= 0)
-            last = index.count() > 1 ? index.ts.back() - index.ts[index.count() - 2] : nominal;
+            last = index.count() > 1 ? tsSub(index.ts.back(), index.ts[index.count() - 2])
+                                     : pace.nominal;
         index.lastDuration = last;
         for (const PacketInfo &p : packets) {
             if (!p.key)
@@ -176,21 +213,22 @@ namespace {
         // deblocking, which changes pixels only, never which frames come out or when.
         CodecPtr dec = openDecoder(st, std::max(1, threads / 2));
         dec->skip_loop_filter = AVDISCARD_ALL;
-        const int64_t nominal = nominalDuration(st);
+        const Pace pace = paceOf(st);
         PacketPtr pkt = makePacket();
         AvFramePtr frame = makeFrame();
         std::vector<int64_t> frameDur;
         auto take = [&] {
             while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
                 int64_t t = frame->best_effort_timestamp;
-                bool reliable = t != AV_NOPTS_VALUE && (index.ts.empty() || t > index.ts.back());
+                bool reliable = t != AV_NOPTS_VALUE
+                    && (index.ts.empty() || saneStep(index.ts.back(), t, pace));
                 if (!reliable)
-                    t = index.ts.empty() ? 0
-                                         : index.ts.back() + std::max<int64_t>(1, frameDur.back());
+                    t = index.ts.empty() ? 0 : tsAdd(index.ts.back(), frameDur.back());
                 index.ts.push_back(t);
                 index.pos.push_back(frame->pkt_pos);
                 tsReliable.push_back(reliable);
-                frameDur.push_back(frame->pkt_duration > 0 ? frame->pkt_duration : nominal);
+                frameDur.push_back(
+                    saneDuration(frame->pkt_duration, pace) ? frame->pkt_duration : pace.nominal);
                 av_frame_unref(frame.get());
             }
         };
@@ -233,10 +271,36 @@ namespace {
 
 namespace {
 
-    // Start points one per anchor (the last in the file, nearest its frames),
-    // then the lookups.
-    void finish(FrameIndex &index, const std::vector<bool> &tsReliable)
+    // Every frame a sane step after the one before, and the whole length
+    // representable.
+    bool saneTimeline(const FrameIndex &index, const Pace &pace)
     {
+        for (int64_t i = 1; i < index.count(); ++i) {
+            if (!saneStep(index.ts[i - 1], index.ts[i], pace))
+                return false;
+        }
+        return tsAdd(tsSub(index.ts.back(), index.ts.front()), index.lastDuration) < tsMax;
+    }
+
+    // Frames whose timestamps make no sense are numbered by their order, at
+    // the nominal rate; their pictures are then found by packet position only.
+    void numberByOrder(FrameIndex &index, std::vector<bool> &tsReliable, const Pace &pace)
+    {
+        index.timeBase = av_inv_q(pace.rate);
+        for (int64_t i = 0; i < index.count(); ++i)
+            index.ts[i] = i;
+        index.lastDuration = 1;
+        tsReliable.assign(index.ts.size(), false);
+    }
+
+    // A timeline that makes sense, start points one per anchor (the last in
+    // the file, nearest its frames), then the lookups.
+    void finish(FrameIndex &index, std::vector<bool> tsReliable, const Pace &pace)
+    {
+        if (!saneDuration(index.lastDuration, pace))
+            index.lastDuration = pace.nominal;
+        if (!saneTimeline(index, pace))
+            numberByOrder(index, tsReliable, pace);
         auto &starts = index.starts;
         std::stable_sort(starts.begin(), starts.end(),
             [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
@@ -256,7 +320,7 @@ namespace {
     // Frames in the order of the packets' presentation timestamps; where
     // some packets have none, in decoding order with their decoding
     // timestamps (a frame or two off around B-frames), the head of the file first.
-    void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, int64_t nominal)
+    void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, const Pace &pace)
     {
         std::vector<PacketInfo> usable;
         bool allPts = true;
@@ -280,11 +344,11 @@ namespace {
             for (PacketInfo &p : usable) {
                 int64_t t = p.dts;
                 if (t == AV_NOPTS_VALUE || (last != AV_NOPTS_VALUE && t <= last))
-                    t = last == AV_NOPTS_VALUE ? 0 : last + nominal;
+                    t = last == AV_NOPTS_VALUE ? 0 : tsAdd(last, pace.nominal);
                 p.pts = last = t;
             }
         }
-        indexFromPackets(index, usable, nominal);
+        indexFromPackets(index, usable, pace);
         if (index.starts.empty() || index.starts.front().anchor != 0)
             index.starts.insert(index.starts.begin(), headOf(packets));
     }
@@ -325,9 +389,10 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
     if (interrupter->shouldStop())
         throw MediaError("interrupted");
 
+    const Pace pace = paceOf(st);
     std::vector<bool> tsReliable;
-    if (timestampsReliable(fmt.get(), packets)) {
-        indexFromPackets(*index, packets, nominalDuration(st));
+    if (timestampsReliable(fmt.get(), packets, pace)) {
+        indexFromPackets(*index, packets, pace);
         tsReliable.assign(index->ts.size(), true);
         // The head of the file is always a start point.
         if (index->starts.empty() || index->starts.front().anchor != 0)
@@ -339,9 +404,9 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
             near->timeBase = index->timeBase;
             near->byteSeek = index->byteSeek;
             near->provisional = true;
-            indexFromTimestamps(*near, packets, nominalDuration(st));
+            indexFromTimestamps(*near, packets, pace);
             if (!near->ts.empty()) {
-                finish(*near, std::vector<bool>(near->ts.size(), true));
+                finish(*near, std::vector<bool>(near->ts.size(), true), pace);
                 provisional(near);
             }
         }
@@ -352,7 +417,7 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
     }
     if (index->ts.empty())
         throw MediaError("no decodable video frames");
-    finish(*index, tsReliable);
+    finish(*index, std::move(tsReliable), pace);
     return index;
 }
 

@@ -5,18 +5,48 @@
 namespace media {
 
 VideoReader::VideoReader(const std::string &path, int threads, Interrupter *interrupter)
-    : m_interrupter(interrupter)
+    : m_path(path)
+    , m_interrupter(interrupter)
     , m_pkt(makePacket())
 {
     m_fmt = openInput(path, interrupter);
     m_stream = findVideoStream(m_fmt.get());
     if (m_stream < 0)
         throw MediaError("no video stream");
+    discardOtherStreams();
+    m_timeBase = stream()->time_base;
+    m_dec = openDecoder(m_fmt->streams[m_stream], threads);
+}
+
+void VideoReader::discardOtherStreams()
+{
     for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
         if (int(i) != m_stream)
             m_fmt->streams[i]->discard = AVDISCARD_ALL;
     }
-    m_dec = openDecoder(m_fmt->streams[m_stream], threads);
+}
+
+void VideoReader::rewind()
+{
+    m_skipUntilPos = -1;
+    m_skipUntilDts = AV_NOPTS_VALUE;
+    // Program and transport streams go back by bytes; other demuxers may
+    // accept a byte seek and then find nothing (Matroska), so a fresh one
+    // starts at the head.
+    if (m_index && m_index->byteSeek
+        && avformat_seek_file(m_fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) >= 0)
+        return;
+    try {
+        FormatPtr fresh = openInput(m_path, m_interrupter);
+        if (findVideoStream(fresh.get()) != m_stream)
+            throw MediaError("the streams changed while reading");
+        m_fmt = std::move(fresh);
+        discardOtherStreams();
+    } catch (const MediaError &) {
+        // Nothing more can be read: the decoder drains and the request ends.
+        m_eof = true;
+        avcodec_send_packet(m_dec.get(), nullptr);
+    }
 }
 
 AvFramePtr VideoReader::firstFrame()
@@ -61,12 +91,8 @@ void VideoReader::seek(const StartPoint &start)
         err = ts == AV_NOPTS_VALUE ? -1
                                    : av_seek_frame(m_fmt.get(), m_stream, ts, AVSEEK_FLAG_BACKWARD);
     }
-    if (err < 0) {
-        // Read from the head of the file; identification finds the frames.
-        avformat_seek_file(m_fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE);
-        m_skipUntilPos = -1;
-        m_skipUntilDts = AV_NOPTS_VALUE;
-    }
+    if (err < 0)
+        rewind(); // from the head of the file; identification finds the frames
 }
 
 bool VideoReader::feed()

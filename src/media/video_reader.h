@@ -14,7 +14,10 @@ public:
     VideoReader(const std::string &path, int threads, Interrupter *interrupter);
 
     AVFormatContext *format() const { return m_fmt.get(); }
+    // The demuxer and its stream may be replaced by seek(): for the thread
+    // that uses the reader only.
     const AVStream *stream() const { return m_fmt->streams[m_stream]; }
+    AVRational timeBase() const { return m_timeBase; } // for any thread
     AVCodecContext *codec() const { return m_dec.get(); }
     int streamIndex() const { return m_stream; }
 
@@ -43,11 +46,16 @@ public:
     void setSkipBefore(int64_t n) { m_skipBefore = n; }
 
 private:
+    void discardOtherStreams();
+    // Back to the head of the file, by a byte seek or else a fresh demuxer.
+    void rewind();
     bool feed(); // sends one more video packet (or the drain); false at the end
     AvFramePtr receive();
 
+    std::string m_path;
     Interrupter *m_interrupter;
     FormatPtr m_fmt;
+    AVRational m_timeBase { 1, 1 }; // of the video stream, fixed at opening
     CodecPtr m_dec;
     int m_stream = -1;
     IndexPtr m_index;

@@ -2,6 +2,7 @@
 // file cut in half, shows what it holds), quickly, without a crash or a hang,
 // and a playlist or file list never makes the engine read another file.
 
+#include "hostile_clips.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,33 @@ struct BadFile
 {
     const char *file;
     const char *reason; // part of the one-line reason; nullptr: may open
+    void (*make)(const std::string &path) = nullptr; // written by the test itself
 };
+
+// Cluster timestamps near the ends of the 64-bit range, as damage or a
+// hostile writer leaves them: rising across the whole range, running past
+// its top into its bottom, and jumping from one end to the other.
+void makeRisingAcrossRange(const std::string &path)
+{
+    writeMatroskaWithClusterTimes(fixture("mjpeg.avi"), path, "matroska", "V_MJPEG",
+        { 0x8000000000000010, 0xC000000000000000, 0, 0x4000000000000000, 0x7FFFFFFFFFFF0000 }, 10);
+}
+
+void makeWrapping(const std::string &path)
+{
+    writeMatroskaWithClusterTimes(fixture("vp9.webm"), path, "webm", "V_VP9",
+        { 0x7FFFFFFFFFFFFE00, 0x7FFFFFFFFFFFFF80, 0x8000000000000100, 0x8000000000000300,
+            0x8000000000000500 },
+        10);
+}
+
+void makeAlternating(const std::string &path)
+{
+    writeMatroskaWithClusterTimes(fixture("mjpeg.avi"), path, "matroska", "V_MJPEG",
+        { 0x7FFFFFFFFFFF0000, 0x8000000000010000, 0x7FFFFFFFFFFF1000, 0x8000000000011000,
+            0x7FFFFFFFFFFF2000 },
+        10);
+}
 
 const BadFile badFiles[] = {
     { "bad_empty.mp4", "empty" },
@@ -31,6 +58,9 @@ const BadFile badFiles[] = {
     { "bad_huge.avi", "picture size" },
     { "bad_playlist.mp4", "not a movie file" },
     { "bad_concat.mkv", "not a movie file" },
+    { "bad_ts_rising.mkv", nullptr, makeRisingAcrossRange },
+    { "bad_ts_wrapping.webm", nullptr, makeWrapping },
+    { "bad_ts_alternating.mkv", nullptr, makeAlternating },
 };
 
 // True when some process holds the FIFO open for reading.
@@ -56,6 +86,8 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
 {
     const BadFile &c = GetParam();
     const std::string path = fixture(c.file);
+    if (c.make)
+        c.make(path);
     auto engine = std::make_shared<media::Engine>();
     auto attempt = std::async(std::launch::async, [engine, path]() -> std::string {
         try {
@@ -87,10 +119,14 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
         const int64_t count = engine->frameCount();
         ASSERT_GT(count, 10);
         EXPECT_EQ(count, int64_t(ref.codes.size()));
+        // Times that make sense: under a second a frame, each frame found at its own time.
+        EXPECT_GT(engine->duration(), 0);
+        EXPECT_LT(engine->duration(), double(count));
         for (int64_t n : { int64_t(0), count / 2, count - 2, count - 1 }) {
             media::FramePtr f = engine->waitFrame(n, 10000);
             ASSERT_TRUE(f);
-            EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]);
+            EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]) << "frame " << n;
+            EXPECT_EQ(engine->frameAtTime(engine->frameTime(n)), n);
         }
     }
     EXPECT_FALSE(fifoHasReader(fixture("target.fifo"))) << "the engine opened another file";

@@ -50,7 +50,7 @@ Reference decodeSequentially(const std::string &path)
             if (first == AV_NOPTS_VALUE)
                 first = t;
             ref.times.push_back(
-                t == AV_NOPTS_VALUE ? NAN : double(t - first) * av_q2d(st->time_base));
+                t == AV_NOPTS_VALUE ? NAN : (double(t) - double(first)) * av_q2d(st->time_base));
             av_frame_unref(frame);
         }
     };
