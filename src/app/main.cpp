@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "controller.h"
 #include "windows.h"
 
@@ -7,12 +8,17 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("QDV"));
+    app.setApplicationVersion(QStringLiteral(QDV_VERSION));
     // The windows decide when the program ends: the controller's close ends it.
     app.setQuitOnLastWindowClosed(false);
+    const QString file = qdv::commandLineFile(app.arguments());
 
     qdv::Controller &controller = qdv::windows::controller();
     QObject::connect(&controller, &QObject::destroyed, &app, &QCoreApplication::quit);
     controller.Form_Load();
     controller.show();
+    // A movie named on the command line opens as the open dialog's choice would.
+    if (!file.isEmpty())
+        controller.openChosenFile(file);
     return app.exec();
 }

@@ -3,6 +3,7 @@
 #include "about_window.h"
 #include "centring.h"
 #include "display.h"
+#include "file_drop.h"
 #include "fonts.h"
 #include "message_box.h"
 #include "option_window.h"
@@ -33,6 +34,7 @@ Controller::Controller()
     buildLayout();
     connectHandlers();
     centreWhenFirstShown(*this);
+    acceptFileDrops(this);
     // The status poll runs from the window's creation to its destruction.
     Timer2.start();
 }

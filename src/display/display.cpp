@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "errors.h"
+#include "file_drop.h"
 #include "program_icon.h"
 #include "twips.h"
 
@@ -27,6 +28,7 @@ DisplayWindow::DisplayWindow(const PlayerFactory &factory)
     setPalette(black);
     setAutoFillBackground(true);
     setGeometry(twips::rect(60, 345, 5580, 4080));
+    acceptFileDrops(this);
 
     Picture1.widget()->setPalette(black);
     Picture1.widget()->setAutoFillBackground(true);

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A movie named on the command line opens as the open dialog's choice: the
+# display window appears and shows frame 0. A missing one is refused as the
+# same choice in the dialog is, with a message, and the program keeps running.
+QDV="$1"
+FRAME_IN_SHOT="$2"
+CLIP="$QDV_FIXTURE_DIR/clip.mp4"
+source "$(dirname "$0")/desktop_lib.sh"
+
+"$QDV" "$CLIP" >"$OUT/qdv-command-line.log" 2>&1 &
+QDV_PID=$!
+PIDS+=("$QDV_PID")
+wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
+wait_windows "$DISP" 1 15 || fail "the display window did not appear for $CLIP"
+DISP_ID=$(windows_named "$DISP" | head -n 1)
+frame=$(shown_frame 0.8)
+[ "$frame" = 0 ] || fail "the display shows frame $frame, not 0"
+kill "$QDV_PID"
+wait_exit "$QDV_PID" 10 || fail "the program did not end"
+
+missing="$OUT/no such folder/missing.mp4"
+"$QDV" "$missing" >"$OUT/qdv-missing.log" 2>&1 &
+QDV_PID=$!
+PIDS+=("$QDV_PID")
+wait_windows "$CTRL" 1 15 || fail "the controller window did not appear with a missing file"
+wait_windows '^QDV$' 1 15 || fail "no message for the missing file"
+xdotool windowfocus "$(windows_named '^QDV$' | head -n 1)" key Return
+sleep 1
+kill -0 "$QDV_PID" 2>/dev/null || fail "the program ended after a missing file"
+[ -z "$(windows_named "$DISP")" ] || fail "the display window was shown for a missing file"
+echo "desktop command-line test passed"
