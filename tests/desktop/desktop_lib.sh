@@ -52,24 +52,73 @@ click_twips() {
 CTRL='^Q D V    \[Controller\]$'
 DISP='^Q D V    \[Display\]$'
 
-# Starts the program, waits for its controller and opens a clip through the real
-# open dialog: "open", type the path, Enter. Sets QDV_PID, CTRL_ID and DISP_ID.
-start_and_open() {
-    local qdv="$1" clip="$2"
+BOX='^QDV$'
+
+# Waits until no window matches, for up to SECONDS.
+wait_no_windows() {
+    local pattern="$1" seconds="${2:-10}"
+    local end=$((SECONDS + seconds))
+    while [ $SECONDS -lt $end ]; do
+        [ -z "$(windows_named "$pattern")" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts the program and waits for its controller. Sets QDV_PID and CTRL_ID.
+start_program() {
+    local qdv="$1"
     "$qdv" >"$OUT/qdv-$(basename "$0" .sh).log" 2>&1 &
     QDV_PID=$!
     PIDS+=("$QDV_PID")
     wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
     CTRL_ID=$(windows_named "$CTRL" | head -n 1)
+}
+
+# Chooses a file in the real open dialog: "open", type the path, Enter.
+choose_file() {
     click_twips "$CTRL_ID" 5947 370 # "open"
     wait_windows '^open file$' 1 10 || fail "the open dialog did not appear"
     local dialog
     dialog=$(windows_named '^open file$' | head -n 1)
     xdotool windowfocus --sync "$dialog"
-    xdotool type --delay 2 "$clip"
+    xdotool type --delay 2 "$1"
     xdotool key Return
+    wait_no_windows '^open file$' 10 || fail "the open dialog did not close"
+}
+
+# Clicks the OK button of the message box that is open (centred at its foot)
+# and waits until the box is gone.
+click_box_ok() {
+    local box
+    box=$(windows_named "$BOX" | head -n 1)
+    [ -n "$box" ] || fail "no message box to close"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    xdotool mousemove --window "$box" $((WIDTH / 2)) $((HEIGHT - 20)) click 1
+    wait_no_windows "$BOX" 5 || fail "OK did not close the message box"
+}
+
+# Starts the program, waits for its controller and opens a clip through the real
+# open dialog. Sets QDV_PID, CTRL_ID and DISP_ID.
+start_and_open() {
+    start_program "$1"
+    choose_file "$2"
     wait_windows "$DISP" 1 10 || fail "the display window did not appear"
     DISP_ID=$(windows_named "$DISP" | head -n 1)
+}
+
+# Writes a crop of the screen, given in client pixels of a window, to a file.
+shoot_area() {
+    local window="$1" x="$2" y="$3" w="$4" h="$5" file="$6"
+    local ax ay
+    ax=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+    ay=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+    import -window root -crop "${w}x${h}+$((ax + x))+$((ay + y))" +repage "$file"
+}
+
+# True when two pictures are the same, pixel for pixel.
+same_picture() {
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]
 }
 
 # Prints the frame number that the display window shows now.
