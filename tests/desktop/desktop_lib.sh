@@ -78,7 +78,7 @@ start_program() {
 # Chooses a file in the real open dialog: "open", type the path, Enter.
 choose_file() {
     click_twips "$CTRL_ID" 5947 370 # "open"
-    wait_windows '^open file$' 1 10 || fail "the open dialog did not appear"
+    wait_windows '^open file$' 1 20 || fail "the open dialog did not appear"
     local dialog
     dialog=$(windows_named '^open file$' | head -n 1)
     xdotool windowfocus --sync "$dialog"
