@@ -1,5 +1,8 @@
 #include "audio_worker.h"
 
+#include "engine_tuning.h"
+#include "packet_decoder.h"
+
 #include <chrono>
 #include <cmath>
 #include <vector>
@@ -45,94 +48,157 @@ void AudioWorker::stop()
     m_writing = false;
 }
 
+namespace {
+
+    // One run of sound on the audio thread: the clip's audio decoded from a
+    // given time, resampled to AudioFormat and written to the output.
+    class SoundRun
+    {
+    public:
+        SoundRun(const std::string &path, int stream, double clipOffset, double from,
+            AudioOutput *output, Interrupter *interrupter, std::atomic<bool> *writing);
+        void play(); // until the end of the sound or a stop
+
+    private:
+        bool convert(AVFrame *in); // false: stop
+        void setUpResampler(AVFrame *in);
+        int samplesBeforeStart(const AVFrame &in, int got) const;
+        bool writeLeadingSilence(const AVFrame &in);
+        bool write(const int16_t *data, int frames); // false: stop
+
+        FormatPtr m_fmt;
+        CodecPtr m_dec;
+        int m_stream;
+        double m_tb = 0; // seconds per timestamp unit
+        double m_clipOffset;
+        double m_from;
+        AudioOutput *m_output;
+        Interrupter *m_interrupter;
+        std::atomic<bool> *m_writing;
+        SwrPtr m_swr;
+        std::vector<int16_t> m_out;
+        bool m_started = false; // the first samples of this run went out
+    };
+
+    SoundRun::SoundRun(const std::string &path, int stream, double clipOffset, double from,
+        AudioOutput *output, Interrupter *interrupter, std::atomic<bool> *writing)
+        : m_stream(stream)
+        , m_clipOffset(clipOffset)
+        , m_from(from)
+        , m_output(output)
+        , m_interrupter(interrupter)
+        , m_writing(writing)
+    {
+        m_fmt = openInput(path, interrupter);
+        if (m_stream < 0 || unsigned(m_stream) >= m_fmt->nb_streams)
+            throw MediaError("no such audio stream");
+        discardAllBut(m_fmt.get(), m_stream);
+        AVStream *st = m_fmt->streams[m_stream];
+        m_dec = openDecoder(st, 1);
+        m_tb = av_q2d(st->time_base);
+        int64_t seekTs = int64_t(std::floor((m_from + m_clipOffset) / m_tb));
+        av_seek_frame(m_fmt.get(), m_stream, seekTs, AVSEEK_FLAG_BACKWARD);
+    }
+
+    void SoundRun::play()
+    {
+        PacketPtr pkt = makePacket();
+        AvFramePtr scratch = makeFrame();
+        auto take = [this](AVFrame *frame) { return convert(frame); };
+        while (!m_interrupter->shouldStop()) {
+            if (av_read_frame(m_fmt.get(), pkt.get()) < 0) {
+                decodePacket(m_dec.get(), nullptr, scratch.get(), take); // the delayed samples
+                return;
+            }
+            DecodeResult r;
+            // A broken packet is dropped: the sound goes on with the next.
+            if (pkt->stream_index == m_stream)
+                r = decodePacket(m_dec.get(), pkt.get(), scratch.get(), take);
+            av_packet_unref(pkt.get());
+            if (r.stopped)
+                return;
+        }
+    }
+
+    bool SoundRun::write(const int16_t *data, int frames)
+    {
+        while (frames > 0 && !m_interrupter->shouldStop()) {
+            if (m_output->playedFrames() < 0)
+                return false; // no device: the engine keeps a steady clock
+            int took = m_output->write(data, frames);
+            if (took > 0) {
+                *m_writing = true;
+                data += 2 * took;
+                frames -= took;
+            } else {
+                std::this_thread::sleep_for(tuning::audioFullWait);
+            }
+        }
+        return !m_interrupter->shouldStop();
+    }
+
+    void SoundRun::setUpResampler(AVFrame *in)
+    {
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext *raw = nullptr;
+        checkAv(swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, AudioFormat::sampleRate,
+                    &in->ch_layout, AVSampleFormat(in->format), in->sample_rate, 0, nullptr),
+            "cannot set up the resampler");
+        m_swr.reset(raw);
+        checkAv(swr_init(m_swr.get()), "cannot set up the resampler");
+    }
+
+    // Samples of the converted `got` that lie before the starting time.
+    int SoundRun::samplesBeforeStart(const AVFrame &in, int got) const
+    {
+        if (in.best_effort_timestamp == AV_NOPTS_VALUE)
+            return 0;
+        double t = double(in.best_effort_timestamp) * m_tb - m_clipOffset;
+        if (t >= m_from)
+            return 0;
+        return std::min(got, int((m_from - t) * AudioFormat::sampleRate));
+    }
+
+    // Where the sound starts later than the starting time, silence first, so
+    // that the played count stays the clock.
+    bool SoundRun::writeLeadingSilence(const AVFrame &in)
+    {
+        if (m_started || in.best_effort_timestamp == AV_NOPTS_VALUE)
+            return true;
+        double t = double(in.best_effort_timestamp) * m_tb - m_clipOffset;
+        if (t <= m_from + tuning::leadingSilenceTolerance)
+            return true;
+        int gap = int(std::min(t - m_from, tuning::maxLeadingSilence) * AudioFormat::sampleRate);
+        std::vector<int16_t> silence(size_t(gap) * 2, 0);
+        return write(silence.data(), gap);
+    }
+
+    bool SoundRun::convert(AVFrame *in)
+    {
+        if (!m_swr)
+            setUpResampler(in);
+        int cap = swr_get_out_samples(m_swr.get(), in->nb_samples);
+        m_out.resize(size_t(std::max(cap, 0)) * 2 + 64);
+        uint8_t *dst = reinterpret_cast<uint8_t *>(m_out.data());
+        int got = swr_convert(m_swr.get(), &dst, int(m_out.size() / 2),
+            const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
+        if (got <= 0)
+            return true;
+        int skip = samplesBeforeStart(*in, got);
+        if (!writeLeadingSilence(*in))
+            return false;
+        m_started = true;
+        return write(m_out.data() + 2 * skip, got - skip);
+    }
+
+} // namespace
+
 // Audio thread. Any failure just ends the sound; the clock falls back to steady.
 void AudioWorker::run()
 {
     try {
-        FormatPtr fmt = openInput(m_path, &m_interrupter);
-        if (m_stream < 0 || unsigned(m_stream) >= fmt->nb_streams)
-            return;
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            if (int(i) != m_stream)
-                fmt->streams[i]->discard = AVDISCARD_ALL;
-        }
-        AVStream *st = fmt->streams[m_stream];
-        CodecPtr dec = openDecoder(st, 1);
-        const double tb = av_q2d(st->time_base);
-        int64_t seekTs = int64_t(std::floor((m_from + m_clipOffset) / tb));
-        av_seek_frame(fmt.get(), m_stream, seekTs, AVSEEK_FLAG_BACKWARD);
-
-        SwrPtr swr;
-        PacketPtr pkt = makePacket();
-        AvFramePtr frame = makeFrame();
-        std::vector<int16_t> out;
-        bool started = false; // the first samples of this run went out
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-
-        auto write = [&](const int16_t *data, int frames) {
-            while (frames > 0 && !m_interrupter.shouldStop()) {
-                if (m_output->playedFrames() < 0)
-                    return false; // no device: the engine keeps a steady clock
-                int took = m_output->write(data, frames);
-                if (took > 0) {
-                    m_writing = true;
-                    data += 2 * took;
-                    frames -= took;
-                } else {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-            }
-            return !m_interrupter.shouldStop();
-        };
-        auto convert = [&](AVFrame *in) {
-            if (!swr) {
-                SwrContext *raw = nullptr;
-                checkAv(
-                    swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_S16, AudioFormat::sampleRate,
-                        &in->ch_layout, AVSampleFormat(in->format), in->sample_rate, 0, nullptr),
-                    "cannot set up the resampler");
-                swr.reset(raw);
-                checkAv(swr_init(swr.get()), "cannot set up the resampler");
-            }
-            int cap = swr_get_out_samples(swr.get(), in->nb_samples);
-            out.resize(size_t(std::max(cap, 0)) * 2 + 64);
-            uint8_t *dst = reinterpret_cast<uint8_t *>(out.data());
-            int got = swr_convert(swr.get(), &dst, int(out.size() / 2),
-                const_cast<const uint8_t **>(in->extended_data), in->nb_samples);
-            if (got <= 0)
-                return true;
-            // Drop what lies before the starting time; where the sound starts
-            // later, silence first, so that the played count stays the clock.
-            int skip = 0;
-            if (in->best_effort_timestamp != AV_NOPTS_VALUE) {
-                double t = double(in->best_effort_timestamp) * tb - m_clipOffset;
-                if (t < m_from)
-                    skip = std::min(got, int((m_from - t) * AudioFormat::sampleRate));
-                if (!started && t > m_from + 0.001) {
-                    int gap = int(std::min(t - m_from, 10.0) * AudioFormat::sampleRate);
-                    std::vector<int16_t> silence(size_t(gap) * 2, 0);
-                    if (!write(silence.data(), gap))
-                        return false;
-                }
-            }
-            started = true;
-            return write(out.data() + 2 * skip, got - skip);
-        };
-
-        while (!m_interrupter.shouldStop()) {
-            int err = av_read_frame(fmt.get(), pkt.get());
-            if (err < 0)
-                break;
-            if (pkt->stream_index == m_stream)
-                avcodec_send_packet(dec.get(), pkt.get());
-            av_packet_unref(pkt.get());
-            while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-                bool more = convert(frame.get());
-                av_frame_unref(frame.get());
-                if (!more)
-                    return;
-            }
-        }
+        SoundRun run(m_path, m_stream, m_clipOffset, m_from, m_output, &m_interrupter, &m_writing);
+        run.play();
     } catch (const MediaError &) {
         // No sound for this run; video goes on.
     }

@@ -28,13 +28,13 @@ void Engine::Impl::open(const std::string &path)
 {
     close();
     m_interrupter.abort = false;
-    m_interrupter.setDeadline(std::chrono::seconds(10));
+    m_interrupter.setDeadline(tuning::openDeadline);
     int threads;
     {
         std::lock_guard lock(m_mutex);
         threads = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
         m_cache.setBudget(m_settings.cacheBytes);
-        m_cache.setReserveFrames(threads + 6);
+        m_cache.setReserveFrames(threads + tuning::decoderHeldFrames);
     }
     StreamInfo info;
     AvFramePtr first;
@@ -50,7 +50,8 @@ void Engine::Impl::open(const std::string &path)
             av_reduce(&info.sarNum, &info.sarDen, sar.num, sar.den, 1 << 30);
         info.rotation = rotationOf(st);
         AVRational rate = av_guess_frame_rate(fmt, const_cast<AVStream *>(st), nullptr);
-        info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+        info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : double(tuning::fallbackFps);
+        m_timeBase = st->time_base;
         info.codec = m_reader->codec()->codec->name;
         info.container = fmt->iformat->name;
         m_audioStream = findAudioStream(fmt, m_reader->streamIndex());
@@ -159,7 +160,7 @@ uint64_t Engine::Impl::request(int64_t n)
         if (n > m_target && m_direction > 0 && m_state != PlayState::Playing) {
             // The open request stays wanted, as a frame on the way to the new one.
             if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
-                if (m_passedTargets.size() >= 512)
+                if (m_passedTargets.size() >= tuning::maxPassedTargets)
                     m_passedTargets.erase(m_passedTargets.begin());
                 m_passedTargets.push_back(m_target);
             }
@@ -281,6 +282,16 @@ double Engine::Impl::clockNow() const
 
 // ---- Impl: index thread ----------------------------------------------------
 
+IndexPtr Engine::Impl::singleFrameIndex() const
+{
+    // Keeps the clip usable when the file cannot be indexed: the one frame
+    // open() decoded, lasting one nominal frame.
+    FrameIndexBuilder one(m_timeBase);
+    one.addFrame(0, -1, false);
+    one.setLastDuration(std::max<int64_t>(1, tsFloorTicks(1 / m_estFps, m_timeBase)));
+    return one.build();
+}
+
 void Engine::Impl::indexMain()
 {
     IndexPtr index;
@@ -294,15 +305,7 @@ void Engine::Impl::indexMain()
     try {
         index = buildFrameIndex(m_path, &m_interrupter, m_threads, provisional);
     } catch (const MediaError &) {
-        // Keep the clip usable: an index of the one frame open() decoded.
-        auto one = std::make_shared<FrameIndex>();
-        one->timeBase = m_reader->timeBase();
-        one->ts = { 0 };
-        one->pos = { -1 };
-        one->lastDuration = std::max<int64_t>(1, tsFloorTicks(1 / m_estFps, one->timeBase));
-        one->starts = { StartPoint { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true } };
-        one->buildLookups({ false });
-        index = one;
+        index = singleFrameIndex();
     }
     std::function<void()> cb;
     {
@@ -450,7 +453,7 @@ int64_t Engine::frameAtTime(double t) const
         return m_impl->m_index->frameAt(t);
     if (!(t > 0))
         return 0;
-    int64_t n = int64_t(std::floor((t + 1e-6) * m_impl->m_estFps));
+    int64_t n = int64_t(std::floor((t + tuning::frameTimeTolerance) * m_impl->m_estFps));
     return std::min(n, m_impl->estimatedCount() - 1);
 }
 

@@ -13,12 +13,11 @@
 //   open() (bounded: probing the head of the file and decoding its first
 //   frame, a few seconds at worst on a hostile file) and the wait*() helpers,
 //   which exist for tools and tests and must not be called from a UI thread.
-// - The index thread: scans the packets of the file (and, for containers
-//   whose timestamps cannot give presentation order, decodes it once) and
-//   publishes the exact frame index; then calls the index callback.
-// - The index thread: for containers whose packet timestamps need checking
-//   by decoding (program and transport streams, AVI), a provisional index
-//   from the timestamps is used until the exact one replaces it.
+// - The index thread: scans the packets of the file and publishes the
+//   exact frame index, then calls the index callback. For containers whose
+//   packet timestamps cannot give presentation order by themselves (program
+//   and transport streams, AVI), it first publishes a provisional index from
+//   the timestamps, used until the exact one replaces it.
 // - The video thread: serves frame requests (newest wins), fills the cache,
 //   prefetches the stretch before the current frame when stepping backwards
 //   and the frames ahead when stepping forwards or playing; it calls the
@@ -140,13 +139,16 @@ public:
     virtual void setPaused(bool paused) = 0;
 };
 
+// Default budget of decoded pictures, in bytes.
+constexpr int64_t defaultCacheBytes = int64_t(512) << 20;
+
 // Engine settings; change them with Engine::setSettings at any time (the
 // cache budget applies at once, the thread count from the next open()).
 struct EngineSettings
 {
     // Budget of decoded pictures: the cache plus the frames the decoder
     // itself holds stay within it.
-    int64_t cacheBytes = int64_t(512) << 20;
+    int64_t cacheBytes = defaultCacheBytes;
     int decodeThreads = 0; // frame threads; 0 = chosen by core count
 };
 

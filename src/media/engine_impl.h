@@ -1,10 +1,12 @@
 #pragma once
 
 // The engine's inside: shared state of the caller's thread, the index
-// thread, the video thread and the audio thread.
+// thread, the video thread, the delivery thread and the audio thread (see
+// engine.h for what each does).
 
 #include "audio_worker.h"
 #include "engine.h"
+#include "engine_tuning.h"
 #include "frame_cache.h"
 #include "frame_index.h"
 #include "video_reader.h"
@@ -12,9 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <vector>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace media {
 
@@ -38,6 +40,7 @@ public:
 
     // Index thread.
     void indexMain();
+    IndexPtr singleFrameIndex() const; // the index of a file that cannot be indexed
     // Video thread (video_worker.cpp).
     void videoMain();
     // Delivery thread: answers a request from the cache at once, even while
@@ -72,7 +75,42 @@ public:
         int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo, int64_t skipBefore);
     bool serveFromCache(); // delivers the pending request if cached
     bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
+
+    // The steps of the video thread's loop (video_worker.cpp).
+    IndexPtr waitForFirstIndex(); // nullptr when closing first
+    // Takes up a newly published index; false when closing.
+    bool switchToNewIndex(IndexPtr &serving);
+    void answerRequest(const Goal &g); // from the cache, else by decoding
+    void fallBackToNearest(const Goal &g);
+    // Stretches of prefetch done for the request with `serial`.
+    struct PrefetchBudget
+    {
+        uint64_t serial = 0;
+        int runs = 0;
+    };
+    bool prefetchFor(const Goal &g, PrefetchBudget &budget); // false: nothing more to do
+    void waitForNextRequest(const Goal &g, const IndexPtr &serving);
+
+    // Playback (playback.cpp), on the video thread.
+    struct PlayRun
+    {
+        uint64_t serial = 0;
+        IndexPtr index;
+        int64_t count = 0;
+        double frameDur = 0; // average, seconds
+        int64_t next = 0; // the frame to show next
+    };
     void playMain(uint64_t serial);
+    PlayRun startPlayRun(uint64_t serial);
+    bool stillPlaying(const PlayRun &run) const;
+    void finishPlayback(const PlayRun &run); // waits out the last frame, reports the end
+    void skipToClock(PlayRun &run);
+    // Decodes the first missing frame in [from, upto], keeping what follows.
+    void decodeAhead(const PlayRun &run, int64_t from, int64_t upto);
+    FramePtr frameToPlay(const PlayRun &run); // nullptr: decoding cannot give it
+    bool isLate(const PlayRun &run, const VideoFrame &frame) const;
+    bool waitUntilDue(const PlayRun &run, const VideoFrame &frame); // false: playback ended
+    void showPlayed(const PlayRun &run, const FramePtr &frame);
     void startAudio(double fromSeconds);
     void stopAudio(bool dropSound);
 
@@ -81,13 +119,16 @@ public:
     StreamInfo m_info;
     double m_videoStart = 0; // seconds of the first frame's timestamp in the file
     double m_estDuration = 0;
-    double m_estFps = 25;
+    double m_estFps = tuning::fallbackFps;
+    AVRational m_timeBase { 1, 1 }; // of the video stream
     int m_threads = 1;
     int m_audioStream = -1;
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
     FrameCache m_cache; // thread-safe on its own
-    std::unique_ptr<VideoReader> m_reader; // video thread only (open() before it starts)
+    // Video thread only (open() uses it before the threads start, close()
+    // after they ended).
+    std::unique_ptr<VideoReader> m_reader;
     std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
 
     // m_mutex guards everything below; m_wake tells the video thread about

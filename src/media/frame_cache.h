@@ -39,7 +39,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<int64_t, FramePtr> m_frames;
     int64_t m_bytes = 0;
-    int64_t m_budget = int64_t(512) << 20;
+    int64_t m_budget = defaultCacheBytes;
     int64_t m_focus = 0;
     int64_t m_frameBytes = 0; // size of the last frame added
     int64_t m_reserveFrames = 0;

@@ -1,45 +1,48 @@
 #include "frame_index.h"
 
+#include "engine_tuning.h"
+#include "packet_decoder.h"
 #include "timestamps.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace media {
 
 double FrameIndex::timeOf(int64_t n) const
 {
-    if (ts.empty())
+    if (m_ts.empty())
         return 0;
     n = std::clamp<int64_t>(n, 0, count() - 1);
-    return tsSeconds(tsSub(ts[n], ts[0]), timeBase);
+    return tsSeconds(tsSub(m_ts[n], m_ts[0]), m_timeBase);
 }
 
 double FrameIndex::duration() const
 {
-    if (ts.empty())
+    if (m_ts.empty())
         return 0;
-    return tsSeconds(tsAdd(tsSub(ts.back(), ts[0]), lastDuration), timeBase);
+    return tsSeconds(tsAdd(tsSub(m_ts.back(), m_ts[0]), m_lastDuration), m_timeBase);
 }
 
 int64_t FrameIndex::frameAt(double seconds) const
 {
-    if (ts.empty() || !(seconds > 0))
+    if (m_ts.empty() || !(seconds > 0))
         return 0;
     // Last frame whose time is at most t, with one microsecond of tolerance,
     // compared in whole timestamps so that rounding never moves a frame.
-    const int64_t rel = tsFloorTicks(seconds + 1e-6, timeBase);
-    if (rel >= tsSub(ts.back(), ts[0]))
+    const int64_t rel = tsFloorTicks(seconds + tuning::frameTimeTolerance, m_timeBase);
+    if (rel >= tsSub(m_ts.back(), m_ts[0]))
         return count() - 1;
-    auto it = std::upper_bound(ts.begin(), ts.end(), tsAdd(ts[0], rel));
-    return std::max<int64_t>(0, int64_t(it - ts.begin()) - 1);
+    auto it = std::upper_bound(m_ts.begin(), m_ts.end(), tsAdd(m_ts[0], rel));
+    return std::max<int64_t>(0, int64_t(it - m_ts.begin()) - 1);
 }
 
 const StartPoint &FrameIndex::startFor(int64_t n) const
 {
-    auto it = std::upper_bound(starts.begin(), starts.end(), n,
+    auto it = std::upper_bound(m_starts.begin(), m_starts.end(), n,
         [](int64_t v, const StartPoint &s) { return v < s.anchor; });
-    return it == starts.begin() ? starts.front() : *(it - 1);
+    return it == m_starts.begin() ? m_starts.front() : *(it - 1);
 }
 
 int64_t FrameIndex::identify(int64_t packetPos, int64_t timestamp) const
@@ -67,15 +70,65 @@ static void addUnique(std::unordered_map<int64_t, int64_t> &map,
         map.erase(key);
 }
 
-void FrameIndex::buildLookups(const std::vector<bool> &tsReliable)
+FrameIndexBuilder::FrameIndexBuilder(AVRational timeBase)
+    : m_index(std::make_shared<FrameIndex>())
 {
-    std::unordered_map<int64_t, int> seenPos, seenTs;
-    for (int64_t i = 0; i < count(); ++i) {
-        if (pos[i] >= 0)
-            addUnique(m_byPos, seenPos, pos[i], i);
-        if (tsReliable[i])
-            addUnique(m_byTs, seenTs, ts[i], i);
+    m_index->m_timeBase = timeBase;
+}
+
+void FrameIndexBuilder::addFrame(int64_t ts, int64_t pos, bool tsIdentifies)
+{
+    m_index->m_ts.push_back(ts);
+    m_index->m_pos.push_back(pos);
+    m_tsIdentifies.push_back(tsIdentifies);
+}
+
+// Start points one per anchor (the last in the file, nearest its frames),
+// the head of the file first where no start point has anchor 0.
+void FrameIndexBuilder::orderStarts()
+{
+    auto &starts = m_index->m_starts;
+    std::stable_sort(starts.begin(), starts.end(),
+        [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
+    if (starts.empty() || starts.front().anchor != 0)
+        starts.insert(starts.begin(), m_head);
+    std::vector<StartPoint> unique;
+    for (const StartPoint &s : starts) {
+        if (!unique.empty() && unique.back().anchor == s.anchor)
+            unique.back() = s;
+        else
+            unique.push_back(s);
     }
+    starts = std::move(unique);
+}
+
+void FrameIndexBuilder::buildLookups()
+{
+    FrameIndex &index = *m_index;
+    std::unordered_map<int64_t, int> seenPos, seenTs;
+    for (int64_t i = 0; i < index.count(); ++i) {
+        if (index.m_pos[i] >= 0)
+            addUnique(index.m_byPos, seenPos, index.m_pos[i], i);
+        if (m_tsIdentifies[i])
+            addUnique(index.m_byTs, seenTs, index.m_ts[i], i);
+    }
+}
+
+void FrameIndexBuilder::renumberByOrder(AVRational timeBase)
+{
+    m_index->m_timeBase = timeBase;
+    for (int64_t i = 0; i < count(); ++i)
+        m_index->m_ts[size_t(i)] = i;
+    m_index->m_lastDuration = 1;
+    m_tsIdentifies.assign(m_index->m_ts.size(), false);
+}
+
+IndexPtr FrameIndexBuilder::build()
+{
+    orderStarts();
+    buildLookups();
+    m_tsIdentifies.clear();
+    return std::exchange(m_index, std::make_shared<FrameIndex>());
 }
 
 namespace {
@@ -91,7 +144,7 @@ namespace {
     // (a slide show holds a picture for minutes); a longer step, or one that
     // does not fit in 64 bits, is a damaged or hostile timestamp.
     constexpr int64_t maxFrameStepSeconds = 24 * 3600;
-    // Frame rates outside these are taken for damage, and 25 is assumed.
+    // Frame rates outside these are taken for damage, and the fallback assumed.
     constexpr double minNominalFps = 1.0 / maxFrameStepSeconds;
     constexpr double maxNominalFps = 1000;
 
@@ -108,7 +161,7 @@ namespace {
         AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
         if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) < minNominalFps
             || av_q2d(rate) > maxNominalFps)
-            rate = { 25, 1 };
+            rate = { tuning::fallbackFps, 1 };
         Pace pace { rate, 1, 1 };
         pace.maxStep
             = std::max<int64_t>(1, tsRescale(maxFrameStepSeconds, { 1, 1 }, st->time_base));
@@ -160,54 +213,48 @@ namespace {
     }
 
     // Orders the frames by the packets' own timestamps.
+    // Orders the frames by the packets' own timestamps.
     void indexFromPackets(
-        FrameIndex &index, const std::vector<PacketInfo> &packets, const Pace &pace)
+        FrameIndexBuilder &index, const std::vector<PacketInfo> &packets, const Pace &pace)
     {
         std::vector<std::pair<int64_t, int64_t>> frames; // pts, pos
-        std::vector<int64_t> durations;
         for (const PacketInfo &p : packets) {
             if (!p.discard)
                 frames.push_back({ p.pts, p.pos });
         }
         std::sort(frames.begin(), frames.end());
-        for (auto &[pts, pos] : frames) {
-            index.ts.push_back(pts);
-            index.pos.push_back(pos);
-        }
+        for (auto &[pts, pos] : frames)
+            index.addFrame(pts, pos);
+        const std::vector<int64_t> &ts = index.timestamps();
         // The last frame lasts as long as its packet says, else as long as the one before.
         int64_t last = 0;
         for (const PacketInfo &p : packets) {
-            if (!p.discard && p.pts == index.ts.back())
+            if (!p.discard && p.pts == ts.back())
                 last = p.duration;
         }
         if (last <= 0)
-            last = index.count() > 1 ? tsSub(index.ts.back(), index.ts[index.count() - 2])
-                                     : pace.nominal;
-        index.lastDuration = last;
+            last = ts.size() > 1 ? tsSub(ts.back(), ts[ts.size() - 2]) : pace.nominal;
+        index.setLastDuration(last);
         for (const PacketInfo &p : packets) {
             if (!p.key)
                 continue;
             StartPoint s { p.pos, p.dts, p.pts, 0, false };
-            s.anchor = std::lower_bound(index.ts.begin(), index.ts.end(), p.pts) - index.ts.begin();
+            s.anchor = std::lower_bound(ts.begin(), ts.end(), p.pts) - ts.begin();
             if (s.anchor < index.count())
-                index.starts.push_back(s);
+                index.addStart(s);
         }
     }
 
     // Orders the frames as a sequential decode presents them.
-    void indexFromDecoding(FrameIndex &index, const std::string &path, int streamIndex,
-        const std::vector<PacketInfo> &packets, int threads, Interrupter *interrupter,
-        std::vector<bool> &tsReliable)
+    void indexFromDecoding(FrameIndexBuilder &index, const std::string &path, int streamIndex,
+        const std::vector<PacketInfo> &packets, int threads, Interrupter *interrupter)
     {
         // A fresh demuxer reads the file from its head exactly as a sequential decode does.
         FormatPtr fmtOwner = openInput(path, interrupter);
         AVFormatContext *fmt = fmtOwner.get();
         if (streamIndex >= int(fmt->nb_streams))
             throw MediaError("the streams changed while reading");
-        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            if (int(i) != streamIndex)
-                fmt->streams[i]->discard = AVDISCARD_ALL;
-        }
+        discardAllBut(fmt, streamIndex);
         AVStream *st = fmt->streams[streamIndex];
         // Half the threads, leaving the rest to the frames the user asks for; no
         // deblocking, which changes pixels only, never which frames come out or when.
@@ -215,112 +262,54 @@ namespace {
         dec->skip_loop_filter = AVDISCARD_ALL;
         const Pace pace = paceOf(st);
         PacketPtr pkt = makePacket();
-        AvFramePtr frame = makeFrame();
-        std::vector<int64_t> frameDur;
-        auto take = [&] {
-            while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-                int64_t t = frame->best_effort_timestamp;
-                bool reliable = t != AV_NOPTS_VALUE
-                    && (index.ts.empty() || saneStep(index.ts.back(), t, pace));
-                if (!reliable)
-                    t = index.ts.empty() ? 0 : tsAdd(index.ts.back(), frameDur.back());
-                index.ts.push_back(t);
-                index.pos.push_back(frame->pkt_pos);
-                tsReliable.push_back(reliable);
-                frameDur.push_back(
-                    saneDuration(frame->pkt_duration, pace) ? frame->pkt_duration : pace.nominal);
-                av_frame_unref(frame.get());
-            }
+        AvFramePtr scratch = makeFrame();
+        int64_t lastDur = pace.nominal;
+        auto take = [&](AVFrame *frame) {
+            const std::vector<int64_t> &ts = index.timestamps();
+            int64_t t = frame->best_effort_timestamp;
+            bool reliable = t != AV_NOPTS_VALUE && (ts.empty() || saneStep(ts.back(), t, pace));
+            if (!reliable)
+                t = ts.empty() ? 0 : tsAdd(ts.back(), lastDur);
+            index.addFrame(t, frame->pkt_pos, reliable);
+            lastDur = saneDuration(frame->pkt_duration, pace) ? frame->pkt_duration : pace.nominal;
+            return true;
         };
         while (!interrupter->shouldStop()) {
-            int err = av_read_frame(fmt, pkt.get());
-            if (err < 0)
+            if (av_read_frame(fmt, pkt.get()) < 0)
                 break;
-            if (pkt->stream_index == streamIndex) {
-                // A broken packet is dropped, as a sequential decode does.
-                if (avcodec_send_packet(dec.get(), pkt.get()) == AVERROR(EAGAIN)) {
-                    take();
-                    avcodec_send_packet(dec.get(), pkt.get());
-                }
-                take();
-            }
+            // A broken packet is dropped, as a sequential decode does.
+            if (pkt->stream_index == streamIndex)
+                decodePacket(dec.get(), pkt.get(), scratch.get(), take);
             av_packet_unref(pkt.get());
         }
-        avcodec_send_packet(dec.get(), nullptr);
-        take();
-        if (index.ts.empty())
+        decodePacket(dec.get(), nullptr, scratch.get(), take);
+        if (index.count() == 0)
             return;
-        index.lastDuration = frameDur.back();
-        index.starts.push_back(headOf(packets));
+        index.setLastDuration(lastDur);
+        const StartPoint head = headOf(packets);
+        index.setHead(head);
+        index.addStart(head);
         std::unordered_map<int64_t, int64_t> firstAtPos;
+        const std::vector<int64_t> &pos = index.positions();
         for (int64_t i = index.count() - 1; i >= 0; --i) {
-            if (index.pos[i] >= 0)
-                firstAtPos[index.pos[i]] = i;
+            if (pos[size_t(i)] >= 0)
+                firstAtPos[pos[size_t(i)]] = i;
         }
         for (const PacketInfo &p : packets) {
             if (!p.key || p.pos < 0)
                 continue;
             auto it = firstAtPos.find(p.pos);
-            if (it == firstAtPos.end() || it->second <= index.starts.back().anchor)
+            if (it == firstAtPos.end() || it->second <= index.starts().back().anchor)
                 continue;
-            index.starts.push_back({ p.pos, p.dts, p.pts, it->second, false });
+            index.addStart({ p.pos, p.dts, p.pts, it->second, false });
         }
     }
 
-} // namespace
-
-namespace {
-
-    // Every frame a sane step after the one before, and the whole length
-    // representable.
-    bool saneTimeline(const FrameIndex &index, const Pace &pace)
-    {
-        for (int64_t i = 1; i < index.count(); ++i) {
-            if (!saneStep(index.ts[i - 1], index.ts[i], pace))
-                return false;
-        }
-        return tsAdd(tsSub(index.ts.back(), index.ts.front()), index.lastDuration) < tsMax;
-    }
-
-    // Frames whose timestamps make no sense are numbered by their order, at
-    // the nominal rate; their pictures are then found by packet position only.
-    void numberByOrder(FrameIndex &index, std::vector<bool> &tsReliable, const Pace &pace)
-    {
-        index.timeBase = av_inv_q(pace.rate);
-        for (int64_t i = 0; i < index.count(); ++i)
-            index.ts[i] = i;
-        index.lastDuration = 1;
-        tsReliable.assign(index.ts.size(), false);
-    }
-
-    // A timeline that makes sense, start points one per anchor (the last in
-    // the file, nearest its frames), then the lookups.
-    void finish(FrameIndex &index, std::vector<bool> tsReliable, const Pace &pace)
-    {
-        if (!saneDuration(index.lastDuration, pace))
-            index.lastDuration = pace.nominal;
-        if (!saneTimeline(index, pace))
-            numberByOrder(index, tsReliable, pace);
-        auto &starts = index.starts;
-        std::stable_sort(starts.begin(), starts.end(),
-            [](const StartPoint &a, const StartPoint &b) { return a.anchor < b.anchor; });
-        std::vector<StartPoint> unique;
-        for (const StartPoint &s : starts) {
-            if (!unique.empty() && unique.back().anchor == s.anchor)
-                unique.back() = s;
-            else
-                unique.push_back(s);
-        }
-        starts = std::move(unique);
-        index.buildLookups(tsReliable);
-    }
-
-    // Frames in the order of the packets' timestamps (decoding timestamps where
-    // a packet has no presentation timestamp), the head of the file first.
     // Frames in the order of the packets' presentation timestamps; where
     // some packets have none, in decoding order with their decoding
     // timestamps (a frame or two off around B-frames), the head of the file first.
-    void indexFromTimestamps(FrameIndex &index, std::vector<PacketInfo> packets, const Pace &pace)
+    void indexFromTimestamps(
+        FrameIndexBuilder &index, std::vector<PacketInfo> packets, const Pace &pace)
     {
         std::vector<PacketInfo> usable;
         bool allPts = true;
@@ -349,8 +338,52 @@ namespace {
             }
         }
         indexFromPackets(index, usable, pace);
-        if (index.starts.empty() || index.starts.front().anchor != 0)
-            index.starts.insert(index.starts.begin(), headOf(packets));
+        index.setHead(headOf(packets));
+    }
+
+    // Every frame a sane step after the one before, and the whole length
+    // representable.
+    bool saneTimeline(const FrameIndexBuilder &index, const Pace &pace)
+    {
+        const std::vector<int64_t> &ts = index.timestamps();
+        for (size_t i = 1; i < ts.size(); ++i) {
+            if (!saneStep(ts[i - 1], ts[i], pace))
+                return false;
+        }
+        return tsAdd(tsSub(ts.back(), ts.front()), index.lastDuration()) < tsMax;
+    }
+
+    // A timeline that makes sense: frames whose timestamps make none are
+    // numbered by their order, at the nominal rate; their pictures are then
+    // found by packet position only.
+    IndexPtr finish(FrameIndexBuilder &index, const Pace &pace)
+    {
+        if (!saneDuration(index.lastDuration(), pace))
+            index.setLastDuration(pace.nominal);
+        if (!saneTimeline(index, pace))
+            index.renumberByOrder(av_inv_q(pace.rate));
+        return index.build();
+    }
+
+    // Every video packet of the file, in file order.
+    std::vector<PacketInfo> scanPackets(
+        AVFormatContext *fmt, int streamIndex, Interrupter *interrupter)
+    {
+        std::vector<PacketInfo> packets;
+        PacketPtr pkt = makePacket();
+        while (!interrupter->shouldStop()) {
+            if (av_read_frame(fmt, pkt.get()) < 0)
+                break;
+            if (pkt->stream_index == streamIndex) {
+                packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
+                    (pkt->flags & AV_PKT_FLAG_KEY) != 0, (pkt->flags & AV_PKT_FLAG_DISCARD) != 0,
+                    pkt->size });
+            }
+            av_packet_unref(pkt.get());
+        }
+        if (interrupter->shouldStop())
+            throw MediaError("interrupted");
+        return packets;
     }
 
 } // namespace
@@ -363,62 +396,35 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
     if (streamIndex < 0)
         throw MediaError("no video stream");
     AVStream *st = fmt->streams[streamIndex];
-    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-        if (int(i) != streamIndex)
-            fmt->streams[i]->discard = AVDISCARD_ALL;
-    }
-
-    auto index = std::make_shared<FrameIndex>();
-    index->timeBase = st->time_base;
+    discardAllBut(fmt.get(), streamIndex);
     const char *name = fmt->iformat->name;
-    index->byteSeek = !std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts");
-
-    std::vector<PacketInfo> packets;
-    PacketPtr pkt = makePacket();
-    while (!interrupter->shouldStop()) {
-        int err = av_read_frame(fmt.get(), pkt.get());
-        if (err < 0)
-            break;
-        if (pkt->stream_index == streamIndex) {
-            packets.push_back(
-                { pkt->pos, pkt->dts, pkt->pts, pkt->duration, (pkt->flags & AV_PKT_FLAG_KEY) != 0,
-                    (pkt->flags & AV_PKT_FLAG_DISCARD) != 0, pkt->size });
-        }
-        av_packet_unref(pkt.get());
-    }
-    if (interrupter->shouldStop())
-        throw MediaError("interrupted");
-
+    const bool byteSeek = !std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts");
     const Pace pace = paceOf(st);
-    std::vector<bool> tsReliable;
+    std::vector<PacketInfo> packets = scanPackets(fmt.get(), streamIndex, interrupter);
+
+    FrameIndexBuilder index(st->time_base);
+    index.setByteSeek(byteSeek);
     if (timestampsReliable(fmt.get(), packets, pace)) {
-        indexFromPackets(*index, packets, pace);
-        tsReliable.assign(index->ts.size(), true);
-        // The head of the file is always a start point.
-        if (index->starts.empty() || index->starts.front().anchor != 0)
-            index->starts.insert(index->starts.begin(), headOf(packets));
+        indexFromPackets(index, packets, pace);
+        index.setHead(headOf(packets));
     } else {
         // Until the decoding pass is done, the timestamps give a near order.
         if (provisional) {
-            auto near = std::make_shared<FrameIndex>();
-            near->timeBase = index->timeBase;
-            near->byteSeek = index->byteSeek;
-            near->provisional = true;
-            indexFromTimestamps(*near, packets, pace);
-            if (!near->ts.empty()) {
-                finish(*near, std::vector<bool>(near->ts.size(), true), pace);
-                provisional(near);
-            }
+            FrameIndexBuilder near(st->time_base);
+            near.setByteSeek(byteSeek);
+            near.setProvisional();
+            indexFromTimestamps(near, packets, pace);
+            if (near.count() > 0)
+                provisional(finish(near, pace));
         }
-        index->decoded = true;
-        indexFromDecoding(*index, path, streamIndex, packets, threads, interrupter, tsReliable);
+        index.setDecoded();
+        indexFromDecoding(index, path, streamIndex, packets, threads, interrupter);
         if (interrupter->shouldStop())
             throw MediaError("interrupted");
     }
-    if (index->ts.empty())
+    if (index.count() == 0)
         throw MediaError("no decodable video frames");
-    finish(*index, std::move(tsReliable), pace);
-    return index;
+    return finish(index, pace);
 }
 
 } // namespace media

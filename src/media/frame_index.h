@@ -25,19 +25,11 @@ struct StartPoint
     bool fileStart = false; // start from the head of the file
 };
 
+// Immutable once built (by FrameIndexBuilder, which also builds its lookups).
 class FrameIndex
 {
 public:
-    AVRational timeBase { 1, 1 };
-    std::vector<int64_t> ts; // presentation timestamp of each frame, strictly increasing
-    std::vector<int64_t> pos; // byte position of its packet, -1 when unknown
-    std::vector<StartPoint> starts; // sorted by anchor, first anchor 0
-    int64_t lastDuration = 0; // duration of the last frame, in timeBase
-    bool byteSeek = false; // seek by byte position (program and transport streams)
-    bool decoded = false; // built by decoding (timestamps alone could not order it)
-    bool provisional = false; // a near order from timestamps, until the exact one is done
-
-    int64_t count() const { return int64_t(ts.size()); }
+    int64_t count() const { return int64_t(m_ts.size()); }
     double timeOf(int64_t n) const;
     double duration() const;
     int64_t frameAt(double seconds) const;
@@ -46,11 +38,81 @@ public:
     // timestamp; -1 when neither identifies it.
     int64_t identify(int64_t packetPos, int64_t timestamp) const;
 
-    void buildLookups(const std::vector<bool> &tsReliable);
+    AVRational timeBase() const { return m_timeBase; }
+    int64_t timestamp(int64_t n) const { return m_ts[size_t(n)]; } // 0 <= n < count()
+    int64_t lastDuration() const { return m_lastDuration; }
+    const std::vector<StartPoint> &starts() const { return m_starts; }
+    bool byteSeek() const
+    {
+        return m_byteSeek;
+    } // seek by byte position (program and transport streams)
+    bool decoded() const
+    {
+        return m_decoded;
+    } // built by decoding (timestamps alone could not order it)
+    bool provisional() const
+    {
+        return m_provisional;
+    } // a near order from timestamps, until the exact one is done
+    // A packet's position or timestamp names the frame it carries, before
+    // decoding it: not so for an order found by decoding or a provisional one.
+    bool packetsIdentifyFrames() const { return !m_decoded && !m_provisional; }
 
 private:
+    friend class FrameIndexBuilder;
+
+    AVRational m_timeBase { 1, 1 };
+    std::vector<int64_t> m_ts; // presentation timestamp of each frame, strictly increasing
+    std::vector<int64_t> m_pos; // byte position of its packet, -1 when unknown
+    std::vector<StartPoint> m_starts; // sorted by anchor, first anchor 0, one per anchor
+    int64_t m_lastDuration = 0; // duration of the last frame, in m_timeBase
+    bool m_byteSeek = false;
+    bool m_decoded = false;
+    bool m_provisional = false;
     std::unordered_map<int64_t, int64_t> m_byPos; // only positions of exactly one frame
-    std::unordered_map<int64_t, int64_t> m_byTs;
+    std::unordered_map<int64_t, int64_t> m_byTs; // only timestamps of exactly one frame
+};
+
+// Collects the frames (in presentation order) and start points of an index;
+// build() orders the start points and builds the lookups.
+class FrameIndexBuilder
+{
+public:
+    explicit FrameIndexBuilder(AVRational timeBase);
+
+    void setByteSeek(bool byteSeek) { m_index->m_byteSeek = byteSeek; }
+    void setDecoded() { m_index->m_decoded = true; }
+    void setProvisional() { m_index->m_provisional = true; }
+    void setLastDuration(int64_t duration) { m_index->m_lastDuration = duration; }
+    // The next frame: its timestamp, its packet's byte position (-1 when
+    // unknown), and whether that timestamp identifies it when decoded.
+    void addFrame(int64_t ts, int64_t pos, bool tsIdentifies = true);
+    // A start point; of several with one anchor the last added is kept.
+    void addStart(const StartPoint &start) { m_index->m_starts.push_back(start); }
+    // Where decoding starts when no start point has anchor 0.
+    void setHead(const StartPoint &head) { m_head = head; }
+
+    // Numbers the frames by their order in `timeBase` (frame n at n, each
+    // lasting 1), for a timeline that makes no sense: their timestamps then
+    // identify nothing.
+    void renumberByOrder(AVRational timeBase);
+
+    int64_t count() const { return m_index->count(); }
+    int64_t lastDuration() const { return m_index->m_lastDuration; }
+    const std::vector<int64_t> &timestamps() const { return m_index->m_ts; }
+    const std::vector<int64_t> &positions() const { return m_index->m_pos; }
+    const std::vector<StartPoint> &starts() const { return m_index->m_starts; }
+
+    // The finished index; the builder is empty afterwards.
+    std::shared_ptr<const FrameIndex> build();
+
+private:
+    void orderStarts();
+    void buildLookups();
+
+    std::shared_ptr<FrameIndex> m_index;
+    std::vector<bool> m_tsIdentifies;
+    StartPoint m_head { -1, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0, true };
 };
 
 using IndexPtr = std::shared_ptr<const FrameIndex>;

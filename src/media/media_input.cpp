@@ -92,6 +92,12 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
     return fmt;
 }
 
+void discardAllBut(AVFormatContext *fmt, int stream)
+{
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        fmt->streams[i]->discard = int(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
 int findVideoStream(AVFormatContext *fmt)
 {
     int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

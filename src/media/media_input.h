@@ -32,6 +32,9 @@ private:
 // one-line reason (no path in it).
 FormatPtr openInput(const std::string &path, Interrupter *interrupter);
 
+// The demuxer reads only `stream`: every other stream's packets are discarded.
+void discardAllBut(AVFormatContext *fmt, int stream);
+
 // Best video stream (or -1), best audio stream (or -1).
 int findVideoStream(AVFormatContext *fmt);
 int findAudioStream(AVFormatContext *fmt, int videoStream);

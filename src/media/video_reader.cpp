@@ -1,29 +1,35 @@
 #include "video_reader.h"
 
+#include "packet_decoder.h"
+
 #include <algorithm>
 
 namespace media {
+
+namespace {
+
+    // A byte seek lands this far before the start point's packet; the packets
+    // up to it are skipped.
+    constexpr int64_t byteSeekLeadIn = 64 << 10;
+    // Skipping towards a start point's packet gives up this far past it (the
+    // packet is not where the index says: decode from here instead).
+    constexpr int64_t byteSeekOvershoot = 1 << 20;
+
+} // namespace
 
 VideoReader::VideoReader(const std::string &path, int threads, Interrupter *interrupter)
     : m_path(path)
     , m_interrupter(interrupter)
     , m_pkt(makePacket())
+    , m_scratch(makeFrame())
 {
     m_fmt = openInput(path, interrupter);
     m_stream = findVideoStream(m_fmt.get());
     if (m_stream < 0)
         throw MediaError("no video stream");
-    discardOtherStreams();
+    discardAllBut(m_fmt.get(), m_stream);
     m_timeBase = stream()->time_base;
     m_dec = openDecoder(m_fmt->streams[m_stream], threads);
-}
-
-void VideoReader::discardOtherStreams()
-{
-    for (unsigned i = 0; i < m_fmt->nb_streams; ++i) {
-        if (int(i) != m_stream)
-            m_fmt->streams[i]->discard = AVDISCARD_ALL;
-    }
 }
 
 void VideoReader::rewind()
@@ -33,7 +39,7 @@ void VideoReader::rewind()
     // Program and transport streams go back by bytes; other demuxers may
     // accept a byte seek and then find nothing (Matroska), so a fresh one
     // starts at the head.
-    if (m_index && m_index->byteSeek
+    if (m_index && m_index->byteSeek()
         && avformat_seek_file(m_fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) >= 0)
         return;
     try {
@@ -41,11 +47,10 @@ void VideoReader::rewind()
         if (findVideoStream(fresh.get()) != m_stream)
             throw MediaError("the streams changed while reading");
         m_fmt = std::move(fresh);
-        discardOtherStreams();
+        discardAllBut(m_fmt.get(), m_stream);
     } catch (const MediaError &) {
         // Nothing more can be read: the decoder drains and the request ends.
         m_eof = true;
-        avcodec_send_packet(m_dec.get(), nullptr);
     }
 }
 
@@ -53,14 +58,11 @@ AvFramePtr VideoReader::firstFrame()
 {
     m_needAnchor = false;
     m_last = -1;
-    AvFramePtr frame;
+    AvFramePtr frame = takeReady();
     while (!frame) {
-        frame = receive();
-        if (frame)
-            break;
-        if (m_drained || m_interrupter->shouldStop())
+        if (m_interrupter->shouldStop() || !feed())
             return nullptr;
-        feed();
+        frame = takeReady();
     }
     m_last = 0;
     return frame;
@@ -70,17 +72,17 @@ void VideoReader::seek(const StartPoint &start)
 {
     avcodec_flush_buffers(m_dec.get());
     av_packet_unref(m_pkt.get());
+    m_ready.clear();
     m_eof = m_drained = false;
     m_last = -1;
     m_anchor = start.anchor;
     m_needAnchor = true;
     m_skipUntilPos = start.pos;
     m_skipUntilDts = start.pos >= 0 ? AV_NOPTS_VALUE : start.dts;
-    const bool byteSeek = m_index && m_index->byteSeek;
+    const bool byteSeek = m_index && m_index->byteSeek();
     int err;
     if (byteSeek) {
-        // Land a little before the packet; packets up to it are skipped.
-        int64_t target = start.fileStart ? 0 : std::max<int64_t>(0, start.pos - (64 << 10));
+        int64_t target = start.fileStart ? 0 : std::max<int64_t>(0, start.pos - byteSeekLeadIn);
         err = av_seek_frame(m_fmt.get(), -1, target, AVSEEK_FLAG_BYTE);
         if (start.fileStart) {
             m_skipUntilPos = -1;
@@ -95,63 +97,72 @@ void VideoReader::seek(const StartPoint &start)
         rewind(); // from the head of the file; identification finds the frames
 }
 
-bool VideoReader::feed()
+bool VideoReader::readPacket()
 {
-    if (m_eof)
-        return false;
     for (;;) {
         if (m_interrupter->shouldStop())
             return false;
-        if (!m_pkt->data && !m_pkt->side_data_elems) {
-            int err = av_read_frame(m_fmt.get(), m_pkt.get());
-            if (err < 0) {
-                m_eof = true;
-                avcodec_send_packet(m_dec.get(), nullptr); // drain the delayed frames
-                return false;
-            }
-            if (m_pkt->stream_index != m_stream) {
-                av_packet_unref(m_pkt.get());
-                continue;
-            }
-            if (m_skipUntilPos >= 0 || m_skipUntilDts != AV_NOPTS_VALUE) {
-                bool hit = m_skipUntilPos >= 0 ? m_pkt->pos == m_skipUntilPos
-                                               : m_pkt->dts == m_skipUntilDts;
-                bool passed = m_skipUntilPos >= 0
-                    ? m_pkt->pos > m_skipUntilPos + (1 << 20)
-                    : (m_pkt->dts != AV_NOPTS_VALUE && m_pkt->dts > m_skipUntilDts);
-                if (!hit && !passed) {
-                    av_packet_unref(m_pkt.get());
-                    continue;
-                }
-                m_skipUntilPos = -1;
-                m_skipUntilDts = AV_NOPTS_VALUE;
-            }
+        if (av_read_frame(m_fmt.get(), m_pkt.get()) < 0)
+            return false;
+        if (m_pkt->stream_index != m_stream) {
+            av_packet_unref(m_pkt.get());
+            continue;
         }
-        AVDiscard discard = AVDISCARD_DEFAULT;
-        if (m_skipBefore > 0 && m_index && !m_index->decoded && !m_index->provisional) {
-            int64_t n = m_index->identify(m_pkt->pos, m_pkt->pts);
-            if (n >= 0 && n < m_skipBefore)
-                discard = AVDISCARD_NONREF;
+        if (m_skipUntilPos < 0 && m_skipUntilDts == AV_NOPTS_VALUE)
+            return true;
+        bool hit
+            = m_skipUntilPos >= 0 ? m_pkt->pos == m_skipUntilPos : m_pkt->dts == m_skipUntilDts;
+        bool passed = m_skipUntilPos >= 0
+            ? m_pkt->pos > m_skipUntilPos + byteSeekOvershoot
+            : (m_pkt->dts != AV_NOPTS_VALUE && m_pkt->dts > m_skipUntilDts);
+        if (hit || passed) {
+            m_skipUntilPos = -1;
+            m_skipUntilDts = AV_NOPTS_VALUE;
+            return true;
         }
-        m_dec->skip_frame = discard; // frame threads take it with the packet
-        int err = avcodec_send_packet(m_dec.get(), m_pkt.get());
-        if (err == AVERROR(EAGAIN))
-            return true; // keep the packet; the caller receives first
-        av_packet_unref(m_pkt.get()); // sent, or broken and dropped as a sequential decode does
-        return true;
+        av_packet_unref(m_pkt.get());
     }
 }
 
-AvFramePtr VideoReader::receive()
+AVDiscard VideoReader::discardFor(const AVPacket &packet) const
 {
-    AvFramePtr frame = makeFrame();
-    int err = avcodec_receive_frame(m_dec.get(), frame.get());
-    if (err == AVERROR_EOF) {
-        m_drained = true;
-        return nullptr;
+    if (m_skipBefore <= 0 || !m_index || !m_index->packetsIdentifyFrames())
+        return AVDISCARD_DEFAULT;
+    int64_t n = m_index->identify(packet.pos, packet.pts);
+    return n >= 0 && n < m_skipBefore ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+}
+
+bool VideoReader::feed()
+{
+    if (m_drained)
+        return false;
+    auto keep = [this](AVFrame *frame) {
+        AvFramePtr out = makeFrame();
+        av_frame_move_ref(out.get(), frame);
+        m_ready.push_back(std::move(out));
+        return true;
+    };
+    if (m_eof || !readPacket()) {
+        if (m_interrupter->shouldStop())
+            return false;
+        m_eof = true;
+        decodePacket(m_dec.get(), nullptr, m_scratch.get(), keep);
+        m_drained = true; // everything delayed is out now
+        return !m_ready.empty();
     }
-    if (err < 0)
+    m_dec->skip_frame = discardFor(*m_pkt); // frame threads take it with the packet
+    // A broken packet is dropped, as a sequential decode does.
+    decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
+    av_packet_unref(m_pkt.get());
+    return true;
+}
+
+AvFramePtr VideoReader::takeReady()
+{
+    if (m_ready.empty())
         return nullptr;
+    AvFramePtr frame = std::move(m_ready.front());
+    m_ready.pop_front();
     return frame;
 }
 
@@ -160,11 +171,10 @@ AvFramePtr VideoReader::next(int64_t *number)
     for (;;) {
         if (m_interrupter->shouldStop())
             return nullptr;
-        AvFramePtr frame = receive();
+        AvFramePtr frame = takeReady();
         if (!frame) {
-            if (m_drained)
+            if (!feed())
                 return nullptr;
-            feed();
             continue;
         }
         int64_t id = m_index ? m_index->identify(frame->pkt_pos, frame->best_effort_timestamp) : -1;

@@ -6,6 +6,8 @@
 
 #include "frame_index.h"
 
+#include <deque>
+
 namespace media {
 
 class VideoReader
@@ -46,11 +48,18 @@ public:
     void setSkipBefore(int64_t n) { m_skipBefore = n; }
 
 private:
-    void discardOtherStreams();
     // Back to the head of the file, by a byte seek or else a fresh demuxer.
     void rewind();
-    bool feed(); // sends one more video packet (or the drain); false at the end
-    AvFramePtr receive();
+    // Reads the next packet of the video stream, skipping those before the
+    // start point a byte seek landed ahead of; false at the end of the file.
+    bool readPacket();
+    // Decodes one more video packet (or drains the decoder at the end of the
+    // file) into m_ready; false once nothing more can come.
+    bool feed();
+    AvFramePtr takeReady();
+    // Frames of packets that no other frame refers to and that lie before
+    // m_skipBefore are not decoded.
+    AVDiscard discardFor(const AVPacket &packet) const;
 
     std::string m_path;
     Interrupter *m_interrupter;
@@ -60,6 +69,8 @@ private:
     int m_stream = -1;
     IndexPtr m_index;
     PacketPtr m_pkt;
+    AvFramePtr m_scratch;
+    std::deque<AvFramePtr> m_ready; // decoded, in the decoder's output order
     int64_t m_anchor = 0;
     int64_t m_last = -1;
     bool m_eof = false;

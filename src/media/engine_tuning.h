@@ -1,0 +1,95 @@
+#pragma once
+
+// The engine's tuning numbers, each in one place with the reason for it.
+// Sizes are in frames unless the name says otherwise; times in seconds.
+
+#include <chrono>
+#include <cstdint>
+
+namespace media::tuning {
+
+// ---- Stream facts ----------------------------------------------------------
+
+// Frame rate assumed where the stream states none (the common PAL rate).
+constexpr int fallbackFps = 25;
+// A time typed or computed a little short of a frame's own time still means
+// that frame: the rounding of seconds never moves a position to the frame before.
+constexpr double frameTimeTolerance = 1e-6;
+
+// ---- Memory ----------------------------------------------------------------
+
+// Frames the decoder holds besides its frame threads' own: references of the
+// longest H.264/HEVC reference list plus the frame being output.
+constexpr int64_t decoderHeldFrames = 6;
+// The cache never gives up the frame shown and the frame asked for.
+constexpr int64_t minCacheFrames = 2;
+
+// ---- The window around the target (frame_window.h) -------------------------
+
+// Below this many frames of cache capacity the window is sized as if there
+// were this many: a tiny budget still keeps a few neighbours.
+constexpr int64_t minWindowCapacity = 8;
+// Stepping backwards: the share of the capacity prefetched behind the target,
+// and the share kept ahead of it (the frames just stepped through).
+constexpr int64_t behindShareTenths = 6;
+constexpr int64_t keptAheadWhenBackTenths = 3;
+// Stepping forwards: the share prefetched ahead, at most aheadMaxFrames (more
+// costs decoding time that a jump may throw away), and the share kept behind.
+constexpr int64_t aheadShareTenths = 3;
+constexpr int64_t aheadMaxFrames = 48;
+constexpr int64_t keptBehindWhenForwardTenths = 5;
+// Decoding on from the reader's position beats a seek while the start point
+// of the target lies no more than this many frames past that position.
+constexpr int64_t forwardReachFrames = 8;
+// Once the frames ahead are filled, this many behind the target are decoded
+// too, so that a first step back after a jump is as quick as one forward.
+constexpr int64_t firstStepsBehind = 8;
+// Stretches of prefetch per request: bounded so that a broken file whose
+// frames never arrive cannot keep the video thread spinning.
+constexpr int prefetchRunsPerRequest = 4;
+
+// ---- Requests --------------------------------------------------------------
+
+// Earlier targets of a forward run of requests remembered as frames to show
+// on the way (the oldest go first beyond this).
+constexpr size_t maxPassedTargets = 512;
+// A seek that lands past its start point is retried from the start point
+// before, at most this many times.
+constexpr int seekRetries = 3;
+// When decoding cannot give a frame, the nearest earlier cached frame is
+// shown; looked for this many frames back at most.
+constexpr int64_t nearestFrameSearch = 1000;
+
+// ---- Playback --------------------------------------------------------------
+
+// A frame later than this many frame durations behind the clock is dropped,
+// never shown late.
+constexpr double lateFrames = 1.5;
+// Frames decoded ahead of the one due, while waiting for it.
+constexpr int64_t playAheadFrames = 12;
+// Frames decoded at once when the one due is missing.
+constexpr int64_t playRefillFrames = 4;
+// Time left before a frame falls due below which decoding ahead waits for
+// the next frame instead (a decode could make the frame late).
+constexpr double minDecodeWait = 0.004;
+// The longest sleep of the playback loop: how soon it notices a pause.
+constexpr double maxPlaySleep = 0.005;
+// Poll of the end of the clip: waiting out the last frame.
+constexpr auto endPoll = std::chrono::milliseconds(5);
+
+// ---- Sound -----------------------------------------------------------------
+
+// How long the audio thread waits when the output's buffer is full.
+constexpr auto audioFullWait = std::chrono::milliseconds(5);
+// The longest silence put before sound that starts after the play position.
+constexpr double maxLeadingSilence = 10.0;
+// Sound that starts less than this after the play position needs no silence.
+constexpr double leadingSilenceTolerance = 0.001;
+
+// ---- Opening ---------------------------------------------------------------
+
+// open() gives up on a file that takes longer than this to probe and decode
+// its first frame.
+constexpr auto openDeadline = std::chrono::seconds(10);
+
+} // namespace media::tuning

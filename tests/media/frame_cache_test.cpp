@@ -1,0 +1,108 @@
+// The frame cache on its own: the byte budget, which frames go first when it
+// is full, and the run lookups the video thread plans its decoding by.
+
+#include "frame_cache.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <initializer_list>
+
+namespace {
+
+// A small picture with real buffers, so that its bytes are what a decoder's are.
+media::FramePtr picture(int64_t n)
+{
+    AVFrame *f = av_frame_alloc();
+    f->width = 64;
+    f->height = 32;
+    f->format = AV_PIX_FMT_YUV420P;
+    EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
+    return std::make_shared<const media::VideoFrame>(f, n, double(n) / 25);
+}
+
+const int64_t frameBytes = int64_t(picture(0)->bytes());
+
+void fill(media::FrameCache &cache, std::initializer_list<int64_t> frames)
+{
+    for (int64_t n : frames)
+        cache.insert(picture(n));
+}
+
+TEST(FrameCache, StaysWithinItsBudget)
+{
+    media::FrameCache cache;
+    cache.setBudget(10 * frameBytes);
+    cache.setFocus(39);
+    for (int64_t n = 0; n < 40; ++n)
+        cache.insert(picture(n));
+    EXPECT_LE(cache.bytesUsed(), 10 * frameBytes);
+    EXPECT_EQ(cache.capacityFrames(), 10);
+    // A frame replaced by one of the same number is counted once.
+    cache.insert(picture(39));
+    EXPECT_LE(cache.bytesUsed(), 10 * frameBytes);
+    EXPECT_TRUE(cache.contains(39));
+}
+
+TEST(FrameCache, FramesHeldByTheDecoderComeOffTheBudget)
+{
+    media::FrameCache cache;
+    cache.setBudget(10 * frameBytes);
+    fill(cache, { 0 });
+    cache.setReserveFrames(4);
+    EXPECT_EQ(cache.capacityFrames(), 6);
+    // Never below the frame shown and the frame asked for.
+    cache.setReserveFrames(100);
+    EXPECT_EQ(cache.capacityFrames(), 2);
+}
+
+TEST(FrameCache, FarthestFromTheFocusGoFirstAheadCountingDouble)
+{
+    struct Case
+    {
+        int64_t focus;
+        int64_t kept, dropped; // a frame that must stay, one that must go
+    };
+    // Frames 0..9 added in turn with room for 8: two go. The first behind
+    // the focus goes when it is more than twice as far as the last ahead.
+    const Case cases[] = {
+        { 0, 7, 9 }, // all ahead: the two farthest (8, 9) go
+        { 9, 3, 0 }, // all behind: 0 and 1 go
+        { 6, 1, 9 }, // 0 (6 behind, 8 is 2 ahead) goes; then 9 (3 ahead), not 1 (5 behind)
+        { 7, 9, 0 }, // 0 and 1 go
+    };
+    for (const Case &c : cases) {
+        media::FrameCache cache;
+        cache.setBudget(8 * frameBytes);
+        cache.setFocus(c.focus);
+        for (int64_t n = 0; n < 10; ++n)
+            cache.insert(picture(n));
+        EXPECT_TRUE(cache.contains(c.focus)) << "focus " << c.focus;
+        EXPECT_TRUE(cache.contains(c.kept)) << "focus " << c.focus;
+        EXPECT_FALSE(cache.contains(c.dropped)) << "focus " << c.focus;
+    }
+}
+
+TEST(FrameCache, RunsAroundAFrame)
+{
+    media::FrameCache cache;
+    fill(cache, { 3, 4, 5, 7, 8 });
+    EXPECT_EQ(cache.firstMissingFrom(3, 100), 6);
+    EXPECT_EQ(cache.firstMissingFrom(7, 100), 9);
+    EXPECT_EQ(cache.firstMissingFrom(7, 8), 8); // stops at the limit
+    EXPECT_EQ(cache.firstMissingFrom(6, 100), 6);
+    EXPECT_EQ(cache.runStart(5), 3);
+    EXPECT_EQ(cache.runStart(8), 7);
+    EXPECT_EQ(cache.runStart(6), 7); // absent: n + 1
+    ASSERT_TRUE(cache.find(4));
+    EXPECT_EQ(cache.find(4)->index(), 4);
+    EXPECT_FALSE(cache.find(6));
+    cache.clear();
+    EXPECT_EQ(cache.bytesUsed(), 0);
+    EXPECT_FALSE(cache.contains(3));
+}
+
+} // namespace
