@@ -94,8 +94,13 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     for (size_t i = 0; i < shown.size(); ++i) {
         EXPECT_TRUE(std::binary_search(asked.begin(), asked.end(), shown[i]))
             << "frame " << shown[i] << " was never asked for";
-        if (i > 0) {
+        // waitFrame(93) asks once more: when the run got there first, 93 is
+        // answered twice, the second time from the cache.
+        const bool answeredAgain = i + 1 == shown.size() && shown[i] == 93;
+        if (i > 0 && !answeredAgain) {
             EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
+        } else if (i > 0) {
+            EXPECT_LE(shown[i - 1], shown[i]) << "the picture went back";
         }
     }
 }
