@@ -13,7 +13,7 @@ namespace qdv {
 namespace {
 
 // How long the frame may take to appear after the window is mapped, and how
-// often to look for it.
+// often to look at it.
 constexpr int kFrameWaitMs = 1000;
 constexpr int kFrameLookMs = 20;
 
@@ -23,18 +23,15 @@ QMargins frameOf(const QWidget &window)
     return handle ? handle->frameMargins() : QMargins();
 }
 
-// Puts the frame's centre on the screen's centre; returns where the client
-// area went, which a window manager keeps when it puts its frame round it.
-QPoint centreFrame(QWidget &window)
+// Where the client area goes when the frame round it is centred on the screen.
+QPoint centredClientPlace(const QWidget &window, const QMargins &frame)
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return window.geometry().topLeft();
-    const QMargins m = frameOf(window);
-    QRect frame(QPoint(), window.size().grownBy(m));
-    frame.moveCenter(screen->geometry().center());
-    window.move(frame.topLeft());
-    return frame.topLeft();
+    QRect outer(QPoint(), window.size().grownBy(frame));
+    outer.moveCenter(screen->geometry().center());
+    return outer.topLeft() + QPoint(frame.left(), frame.top());
 }
 
 class FirstShowCentring : public QObject
@@ -52,33 +49,38 @@ protected:
     {
         if (watched == m_window && event->type() == QEvent::Show) {
             m_window->removeEventFilter(this);
-            m_placedAt = centreFrame(*m_window);
-            if (frameOf(*m_window).isNull())
-                waitForFrame();
+            m_window->move(centredClientPlace(*m_window, frameOf(*m_window)));
+            watchFrame();
         }
         return false;
     }
 
 private:
-    void waitForFrame()
+    // Once the window manager has put its frame round the window and placed
+    // it, the client area is moved until the frame is centred.
+    void watchFrame()
     {
         auto *timer = new QTimer(this);
         timer->setInterval(kFrameLookMs);
         connect(timer, &QTimer::timeout, this, [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
-            if (!m_window || m_window->geometry().topLeft() != m_placedAt || --tries <= 0) {
-                timer->stop(); // gone, moved by someone else, or no frame at all
+            if (!m_window || --tries <= 0) {
+                timer->stop(); // gone, or no window manager that frames it
                 return;
             }
-            if (!frameOf(*m_window).isNull()) {
+            const QMargins frame = frameOf(*m_window);
+            if (frame.isNull())
+                return;
+            const QRect client = m_window->geometry();
+            const QPoint wanted = centredClientPlace(*m_window, frame);
+            if ((client.topLeft() - wanted).manhattanLength() <= 1)
                 timer->stop();
-                centreFrame(*m_window);
-            }
+            else
+                m_window->setGeometry(QRect(wanted, client.size()));
         });
         timer->start();
     }
 
     QPointer<QWidget> m_window;
-    QPoint m_placedAt;
 };
 
 } // namespace

@@ -12,10 +12,11 @@ namespace qdv {
 namespace {
 
 const QString kTitle = QStringLiteral("QDV");
-// Room that a title bar takes beside its caption: the window manager's icon
-// and its boxes (minimize, maximize, close in the common layouts). The box is
-// made at least this much wider than its title, so the title shows whole.
-constexpr int kTitleBarBoxesPx = 4 * 24;
+// Room that a title bar takes beside its caption: the window manager's icon,
+// its minimize, maximize and close boxes and the padding round them (under
+// openbox's default theme a box 125 pixels wide shows its title as "...").
+// The box is made at least this much wider than its title, so the title shows whole.
+constexpr int kTitleBarBoxesPx = 5 * 24;
 constexpr int kMarginPx = 12;
 
 std::function<void(const QString &)> &handler()

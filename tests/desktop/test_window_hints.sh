@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Under a real window manager (openbox, started here on the test's display and
+# stopped at the end): the hints each window gives it, read with xprop; frames
+# centred on the screen; a minimized controller back from its task bar entry;
+# and a picture of the windows and of every message box in the build folder.
+# Skipped where openbox is missing or another window manager runs.
+QDV="$1"
+CLIP="$QDV_FIXTURE_DIR/clip.mp4"
+source "$(dirname "$0")/desktop_lib.sh"
+command -v openbox >/dev/null || { echo "no openbox: skipped"; exit 77; }
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" \
+    && { echo "another window manager runs here: skipped"; exit 77; }
+
+WM_PID=""
+stop_wm() {
+    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+    if [ -n "$WM_PID" ]; then
+        kill "$WM_PID" 2>/dev/null || true
+        wait_exit "$WM_PID" 10 || kill -9 "$WM_PID" 2>/dev/null || true
+    fi
+    cleanup_desktop
+}
+trap stop_wm EXIT
+openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
+WM_PID=$!
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+# The first entry of the window's type.
+window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed 's/.*= //; s/,.*//'; }
+actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS; }
+# Fails unless the window keeps one size: minimum = maximum = its size.
+fixed_size() {
+    local hints min max
+    hints=$(xprop -id "$1" WM_NORMAL_HINTS)
+    min=$(echo "$hints" | awk '/minimum size/ {print $5 "x" $7}')
+    max=$(echo "$hints" | awk '/maximum size/ {print $5 "x" $7}')
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [ -n "$min" ] && [ "$min" = "$max" ] && [ "$min" = "${WIDTH}x$HEIGHT" ] \
+        || fail "$2: not of fixed size (min $min, max $max, size ${WIDTH}x$HEIGHT)"
+}
+# Fails unless the window manager offers none of the given actions.
+lacks_actions() {
+    local id="$1" what="$2"
+    shift 2
+    for a in "$@"; do
+        actions "$id" | grep -q "_NET_WM_ACTION_$a\b" && fail "$what offers $a"
+    done
+    return 0
+}
+# Fails unless the window's frame, title bar included, is centred on the screen.
+frame_centred() {
+    local ext l r t b ax ay
+    ext=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    read -r l r t b <<<"$ext"
+    ax=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
+    ay=$(xwininfo -id "$1" | awk '/Absolute upper-left Y/ {print $4}')
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    local cx=$((ax - l + (WIDTH + l + r) / 2)) cy=$((ay - t + (HEIGHT + t + b) / 2))
+    local sw sh
+    sw=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1]}')
+    sh=$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[2]}')
+    [ $((cx - sw / 2)) -ge -1 ] && [ $((cx - sw / 2)) -le 1 ] && [ $((cy - sh / 2)) -ge -1 ] \
+        && [ $((cy - sh / 2)) -le 1 ] || fail "$2: frame centre $cx,$cy, screen centre $((sw / 2)),$((sh / 2))"
+}
+# A message box: a dialog of one size, no maximize, wide enough that the
+# title bar keeps room for "QDV" beside the icon and the three boxes (with
+# openbox's default theme a box of 125 pixels shows "...", one of 149 "QDV").
+# Takes its picture, then OK.
+check_box() {
+    wait_windows "$BOX" 1 10 || fail "no message box for $1"
+    local box
+    box=$(windows_named "$BOX" | head -n 1)
+    sleep 0.3
+    [ "$(window_type "$box")" = _NET_WM_WINDOW_TYPE_DIALOG ] || fail "box $1 is no dialog"
+    fixed_size "$box" "box $1"
+    lacks_actions "$box" "box $1" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    [ "$WIDTH" -ge 149 ] || fail "box $1 is only $WIDTH pixels wide"
+    import -window root "$OUT/box_$1.png"
+    click_box_ok
+}
+
+start_program "$QDV"
+sleep 1.2 # the frame is put round the window, and the window centred by it
+[ "$(window_type "$CTRL_ID")" = _NET_WM_WINDOW_TYPE_NORMAL ] || fail "the controller is no main window"
+fixed_size "$CTRL_ID" controller
+lacks_actions "$CTRL_ID" controller MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "the controller has no task bar entry"
+frame_centred "$CTRL_ID" controller
+
+# Minimized, the controller comes back from its task bar entry (as a task bar
+# does: it asks the window manager to activate it).
+xdotool windowminimize --sync "$CTRL_ID"
+xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the controller did not minimize"
+xprop -root _NET_CLIENT_LIST | grep -q "$(printf '0x%x' "$CTRL_ID")" || fail "the controller is not in the client list"
+xdotool windowactivate --sync "$CTRL_ID" 2>/dev/null
+sleep 0.5 # the window manager's restore animation
+xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the controller did not come back"
+
+click_twips "$CTRL_ID" 5947 1340 # "option"
+wait_windows '^QDV    \[WMP Option\]$' 1 10 || fail "the option window did not appear"
+OPTION_ID=$(windows_named '^QDV    \[WMP Option\]$' | head -n 1)
+click_twips "$CTRL_ID" 5947 1777 # "info"
+wait_windows '^Q D Z \[Information\]$' 1 10 || fail "the About window did not appear"
+ABOUT_ID=$(windows_named '^Q D Z \[Information\]$' | head -n 1)
+sleep 1.2
+[ "$(window_type "$OPTION_ID")" = _NET_WM_WINDOW_TYPE_TOOLBAR ] || fail "the option window is no toolbar"
+fixed_size "$OPTION_ID" "option window"
+lacks_actions "$OPTION_ID" "option window" MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+frame_centred "$OPTION_ID" "option window"
+[ "$(window_type "$ABOUT_ID")" = _NET_WM_WINDOW_TYPE_DIALOG ] || fail "the About window is no dialog"
+fixed_size "$ABOUT_ID" "About window"
+lacks_actions "$ABOUT_ID" "About window" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+frame_centred "$ABOUT_ID" "About window"
+import -window root "$OUT/wm_windows.png"
+xdotool windowclose "$OPTION_ID"
+xdotool windowclose "$ABOUT_ID"
+
+# Every message box: a second copy's "already!", the two ends, a timer error
+# and a refused file.
+"$QDV" >"$OUT/qdv-hints-second.log" 2>&1 &
+second=$!
+PIDS+=("$second")
+check_box already
+wait_windows "$CTRL" 2 15 || fail "the second copy did not go on after OK"
+kill "$second"
+wait_exit "$second" 10 || fail "the second copy did not end"
+sleep 0.3
+choose_file "$CLIP"
+wait_windows "$DISP" 1 10 || fail "the display window did not appear"
+sleep 0.5
+click_twips "$CTRL_ID" 3247 2047 # "<" at 0
+check_box start_of_file
+xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
+xdotool type "500"
+check_box end_of_file
+xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
+xdotool type "xyz"
+click_twips "$CTRL_ID" 5107 787 # "timer play"
+check_box timer_error
+click_twips "$CTRL_ID" 5107 787 # "stop timer"
+choose_file "$QDV_FIXTURE_DIR/bad_text.mp4"
+check_box refused_file
+echo "desktop window hints test passed"

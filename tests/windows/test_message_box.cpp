@@ -1,0 +1,84 @@
+// The program's message box as the user sees it: title "QDV", the one line of
+// text in full, a plain "OK" button without an icon, and wide enough that a
+// title bar with an icon and three boxes beside the title still shows "QDV".
+#include "message_box.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace qdv;
+
+namespace {
+// What a title bar takes besides its caption: the window icon, the minimize,
+// maximize and close boxes and the padding round them.
+constexpr int kTitleBarRoomPx = 120;
+} // namespace
+
+class TestMessageBox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void boxAsShown_data();
+    void boxAsShown();
+};
+
+void TestMessageBox::boxAsShown_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *text : {"already!", "start of file!", "end of file!", "timer error!",
+                             "cannot open notes.mp4: not a movie file of a supported format"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void TestMessageBox::boxAsShown()
+{
+    QFETCH(QString, text);
+    QString title, shownText;
+    QStringList buttons;
+    bool buttonIcon = true, fixed = false;
+    int width = 0, textWidth = 0, titleWidth = 0;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        title = box->windowTitle();
+        width = box->width();
+        fixed = box->minimumSize() == box->maximumSize();
+        QFont bold = box->font();
+        bold.setBold(true);
+        titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            shownText = label->text();
+            textWidth = label->width() - QFontMetrics(label->font()).horizontalAdvance(shownText);
+        }
+        QPushButton *ok = nullptr;
+        for (QPushButton *b : box->findChildren<QPushButton *>()) {
+            buttons << b->text();
+            buttonIcon = !b->icon().isNull();
+            ok = b;
+        }
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    // A box that the check above could not close is closed here.
+    QTimer::singleShot(5000, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+    });
+    messageBox(text);
+
+    QCOMPARE(title, QStringLiteral("QDV"));
+    QCOMPARE(shownText, text);
+    QVERIFY2(textWidth >= 0, "the text is cut");
+    QCOMPARE(buttons, QStringList{"OK"});
+    QVERIFY2(!buttonIcon, "the OK button has an icon");
+    QVERIFY2(fixed, "the box can be resized");
+    QVERIFY2(width >= titleWidth + kTitleBarRoomPx,
+             qPrintable(QStringLiteral("%1 px leave no room for the title").arg(width)));
+}
+
+QTEST_MAIN(TestMessageBox)
+#include "test_message_box.moc"
