@@ -11,13 +11,26 @@ XDG_RUNTIME_DIR="$(mktemp -d)"
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 PIDS=()
+# Ends this test's programs and waits for them, so that their windows are gone
+# before the next test looks for its own.
 cleanup_desktop() {
     for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${PIDS[@]}"; do
+        for _ in $(seq 50); do
+            kill -0 "$p" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
     rm -rf "$XDG_RUNTIME_DIR"
 }
 trap cleanup_desktop EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
+# Says what failed and keeps a picture of the screen at that moment.
+fail() {
+    echo "FAIL: $*"
+    import -window root "$OUT/failed-$(basename "$0" .sh).png" 2>/dev/null || true
+    exit 1
+}
 
 # Prints the ids of the windows whose title matches the regular expression.
 windows_named() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
@@ -71,8 +84,14 @@ start_program() {
     "$qdv" >"$OUT/qdv-$(basename "$0" .sh).log" 2>&1 &
     QDV_PID=$!
     PIDS+=("$QDV_PID")
-    wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
-    CTRL_ID=$(windows_named "$CTRL" | head -n 1)
+    local end=$((SECONDS + 15))
+    CTRL_ID=""
+    while [ -z "$CTRL_ID" ] && [ $SECONDS -lt $end ]; do
+        # This copy's controller, not one of another copy that is still closing.
+        CTRL_ID=$(xdotool search --onlyvisible --pid "$QDV_PID" --name "$CTRL" 2>/dev/null | head -n 1 || true)
+        [ -n "$CTRL_ID" ] || sleep 0.1
+    done
+    [ -n "$CTRL_ID" ] || fail "the controller window did not appear"
 }
 
 # Chooses a file in the real open dialog: "open", type the path, Enter.
