@@ -117,6 +117,14 @@ fixed_size "$ABOUT_ID" "About window"
 lacks_actions "$ABOUT_ID" "About window" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
 frame_centred "$ABOUT_ID" "About window"
 import -window root "$OUT/wm_windows.png"
+# The About window has no task bar entry: minimized, "info" brings it back.
+xdotool windowminimize --sync "$ABOUT_ID"
+sleep 0.5
+click_twips "$CTRL_ID" 5947 1777 # "info"
+sleep 0.8
+xprop -id "$ABOUT_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "info did not bring the About window back"
+[ "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')" = "$(printf '0x%x' "$ABOUT_ID")" ] \
+    || fail "the About window brought back is not the active window"
 xdotool windowclose "$OPTION_ID"
 xdotool windowclose "$ABOUT_ID"
 
