@@ -62,7 +62,8 @@ private:
     {
         auto *timer = new QTimer(this);
         timer->setInterval(kFrameLookMs);
-        connect(timer, &QTimer::timeout, this, [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
+        int tries = kFrameWaitMs / kFrameLookMs;
+        connect(timer, &QTimer::timeout, this, [this, timer, tries]() mutable {
             if (!m_window || --tries <= 0) {
                 timer->stop(); // gone, or no window manager that frames it
                 return;

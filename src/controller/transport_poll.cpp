@@ -92,7 +92,8 @@ void Controller::reportRefusedFile(const QString &path, const QString &reason)
             Label2->setText(QStringLiteral("no file"));
     } catch (const std::exception &) {
     }
-    const QString text = QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
+    const QString text =
+        QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
     messageBox(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 

@@ -305,36 +305,32 @@ void TestStepping::timerErrors_data()
 {
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("step");
-    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("actions"); // separated by blanks
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("a bad position: one box") << "xyz" << "1" << QStringList{"play", "tick", "tick", "tick"}
-                                             << 1 << 10 << "stop timer";
+    QTest::newRow("a bad position: one box")
+        << "xyz" << "1" << "play tick tick tick" << 1 << 10 << "stop timer";
     QTest::newRow("a good position typed: stepping goes on")
-        << "xyz" << "1" << QStringList{"play", "tick", "tick", "keys:slidervalue=20", "tick", "tick"}
-        << 1 << 12 << "stop timer";
+        << "xyz" << "1" << "play tick tick keys:slidervalue=20 tick tick" << 1 << 12 << "stop timer";
     QTest::newRow("still bad after typing: one more box")
-        << "xyz" << "1" << QStringList{"play", "tick", "keys:slidervalue=abc", "tick", "tick"} << 2 << 10
-        << "stop timer";
+        << "xyz" << "1" << "play tick keys:slidervalue=abc tick tick" << 2 << 10 << "stop timer";
     QTest::newRow("a step that does not convert, then one that does")
-        << "10" << "1" << QStringList{"play", "tick", "keys:changeapart=x", "tick", "tick", "keys:changeapart=2", "tick"}
-        << 1 << 13 << "stop timer";
-    QTest::newRow("stop timer after the box") << "xyz" << "1" << QStringList{"play", "tick", "tick", "play"}
-                                              << 1 << 10 << "timer play";
+        << "10" << "1" << "play tick keys:changeapart=x tick tick keys:changeapart=2 tick" << 1
+        << 13 << "stop timer";
+    QTest::newRow("stop timer after the box")
+        << "xyz" << "1" << "play tick tick play" << 1 << 10 << "timer play";
     QTest::newRow("ended and started again: the box comes back")
-        << "xyz" << "1" << QStringList{"play", "tick", "tick", "play", "play", "tick", "tick"} << 2 << 10
-        << "stop timer";
+        << "xyz" << "1" << "play tick tick play play tick tick" << 2 << 10 << "stop timer";
     QTest::newRow("another control changed: the box comes back")
-        << "xyz" << "1" << QStringList{"play", "tick", "keys:timerint=50", "tick", "tick"} << 2 << 10
-        << "stop timer";
+        << "xyz" << "1" << "play tick keys:timerint=50 tick tick" << 2 << 10 << "stop timer";
 }
 
 void TestStepping::timerErrors()
 {
     QFETCH(QString, position);
     QFETCH(QString, step);
-    QFETCH(QStringList, actions);
+    QFETCH(QString, actions);
     start(::traces()[0]); // slider 10, Max 100
     {
         const QSignalBlocker b1(c->slidervalue), b2(c->changeapart);
@@ -342,7 +338,7 @@ void TestStepping::timerErrors()
         c->changeapart->setText(step);
     }
     c->show();
-    for (const QString &a : actions) {
+    for (const QString &a : actions.split(QLatin1Char(' '))) {
         if (a == QLatin1String("play")) {
             QTest::mouseClick(c->timerplay, Qt::LeftButton);
         } else if (a == QLatin1String("tick")) {

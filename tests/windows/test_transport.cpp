@@ -226,22 +226,27 @@ void TestTransport::openThroughTheDialog_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("shown");
     const int none = Player::NoClip, playing = Player::Playing;
+    const QString notMovie = QStringLiteral("not a movie file of a supported format");
     QTest::newRow("a text file named .mp4")
-        << "/m/notes.mp4" << "not a movie file of a supported format" << false << none
-        << "cannot open notes.mp4: not a movie file of a supported format" << "no file" << false;
-    QTest::newRow("an empty file") << "/m/empty.mp4" << "the file is empty" << false << none
-                                   << "cannot open empty.mp4: the file is empty" << "no file" << false;
-    QTest::newRow("an audio-only file") << "/m/song.m4a" << "no video stream" << false << none
-                                        << "cannot open song.m4a: no video stream" << "no file" << false;
+        << "/m/notes.mp4" << notMovie << false << none << "cannot open notes.mp4: " + notMovie
+        << "no file" << false;
+    QTest::newRow("an empty file")
+        << "/m/empty.mp4" << "the file is empty" << false << none
+        << "cannot open empty.mp4: the file is empty" << "no file" << false;
+    QTest::newRow("an audio-only file")
+        << "/m/song.m4a" << "no video stream" << false << none
+        << "cannot open song.m4a: no video stream" << "no file" << false;
     QTest::newRow("a refusal closes the open clip")
-        << "/m/notes.mp4" << "not a movie file of a supported format" << false << playing
-        << "cannot open notes.mp4: not a movie file of a supported format" << "no file" << false;
+        << "/m/notes.mp4" << notMovie << false << playing << "cannot open notes.mp4: " + notMovie
+        << "no file" << false;
     QTest::newRow("a refusal that leaves a clip open")
-        << "/m/notes.mp4" << "busy" << true << playing << "cannot open notes.mp4: busy" << "play" << false;
+        << "/m/notes.mp4" << "busy" << true << playing << "cannot open notes.mp4: busy" << "play"
+        << false;
     QTest::newRow("a name with a line break is shown on one line")
         << "/m/a\nb.mp4" << "no such file" << false << none << "cannot open a b.mp4: no such file"
         << "no file" << false;
-    QTest::newRow("a file that opens") << "/m/clip.avi" << "" << false << playing << "" << "play" << true;
+    QTest::newRow("a file that opens")
+        << "/m/clip.avi" << "" << false << playing << "" << "play" << true;
 }
 
 void TestTransport::openThroughTheDialog()
@@ -251,13 +256,14 @@ void TestTransport::openThroughTheDialog()
     QFETCH(bool, keepsClip);
     QFETCH(int, stateBefore);
     QFETCH(QString, message);
-    CommonDialog::setBackends([&](const CommonDialog::OpenRequest &) { return std::optional(chosen); },
-                              {});
+    CommonDialog::setBackends(
+        [&](const CommonDialog::OpenRequest &) { return std::optional(chosen); }, {});
     p->state = stateBefore;
     p->refusal = refusal;
     p->refusalKeepsClip = keepsClip;
-    c->Label2->setText(stateBefore == Player::Playing ? QStringLiteral("play") : QStringLiteral("status"));
-    c->timerplay->setEnabled(stateBefore == Player::Playing);
+    const bool clipOpen = stateBefore == Player::Playing;
+    c->Label2->setText(clipOpen ? QStringLiteral("play") : QStringLiteral("status"));
+    c->timerplay->setEnabled(clipOpen);
     c->opendlg->click();
     QCOMPARE(c->ofilename->text(), chosen);
     QCOMPARE(p->calls, refusal.isEmpty() ? QStringList{"open " + chosen} : QStringList());
@@ -265,7 +271,7 @@ void TestTransport::openThroughTheDialog()
     QTEST(c->Label2->text(), "status");
     QTEST(windows::wmp().isVisible(), "shown");
     // The stepping controls stay as they were.
-    QCOMPARE(c->timerplay->isEnabled(), stateBefore == Player::Playing);
+    QCOMPARE(c->timerplay->isEnabled(), clipOpen);
 }
 
 void TestTransport::newClip()
