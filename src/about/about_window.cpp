@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "fonts.h"
+#include "maker_url.h"
 #include "message_box.h"
 #include "program_icon.h"
 #include "registry.h"
@@ -9,6 +10,7 @@
 #include "twips.h"
 #include "user_name.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,7 +79,7 @@ AboutWindow::AboutWindow()
     cmdSysInfo = new QPushButton(QStringLiteral("sys"), this);
     cmdSysInfo->setGeometry(twips::rect(4100, 869, 765, 290));
 
-    url = label(this, QStringLiteral(QDV_MAKER_URL), kCyan, 360, 600, 3375, 255);
+    url = label(this, makerUrl(QCoreApplication::applicationDirPath()), kCyan, 360, 600, 3375, 255);
     url->setFont(layoutFont(kMsPGothic, 9.75, false));
     url->setCursor(Qt::PointingHandCursor);
     url->setToolTip(QStringLiteral(QDV_MAKER_SITE));

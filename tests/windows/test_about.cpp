@@ -1,12 +1,16 @@
 // The About window: the user's name, the registry lookups that find the system
 // information tool, starting it, and the link.
 #include "about_window.h"
+#include "maker_url.h"
 #include "registry.h"
 #include "shell.h"
 #include "user_name.h"
 #include "window_test_support.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
@@ -78,6 +82,7 @@ private slots:
     void startSysInfo_data();
     void startSysInfo();
     void link();
+    void linkFindsTheReadme();
     void okAndEscapeClose();
 
 private:
@@ -249,6 +254,27 @@ void TestAbout::link()
     QTest::mouseClick(a.url, Qt::LeftButton);
     QCOMPARE(m_opened, QStringList{a.url->text()});
     QVERIFY(a.url->text().startsWith(QLatin1String("file:")));
+}
+
+// Installed, the README lies in PREFIX/share/doc/qdv beside PREFIX/bin; a program
+// without one there (the build folder's) points at its source's README.
+void TestAbout::linkFindsTheReadme()
+{
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.path() + QStringLiteral("/bin");
+    const QUrl fromSource(makerUrl(bin));
+    QVERIFY(fromSource.isLocalFile());
+    QCOMPARE(QFileInfo(fromSource.toLocalFile()).fileName(), QStringLiteral("README.md"));
+    QVERIFY(QFileInfo::exists(fromSource.toLocalFile()));
+    QVERIFY(!fromSource.toLocalFile().startsWith(prefix.path()));
+
+    const QString docs = prefix.path() + QStringLiteral("/share/doc/qdv");
+    QVERIFY(QDir().mkpath(docs));
+    QFile readme(docs + QStringLiteral("/README.md"));
+    QVERIFY(readme.open(QIODevice::WriteOnly));
+    readme.close();
+    QCOMPARE(makerUrl(bin), QUrl::fromLocalFile(docs + QStringLiteral("/README.md")).toString());
 }
 
 void TestAbout::okAndEscapeClose()

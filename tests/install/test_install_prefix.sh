@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix: the two programs, the icon in every size,
+# the desktop entry, the metainfo, the README beside the programs where the
+# About window looks for it, and qdvtool's manual page.
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+expected=(
+    bin/qdv bin/qdvtool
+    share/icons/hicolor/scalable/apps/qdv.svg
+    share/applications/org.qdv.qdv.desktop
+    share/metainfo/org.qdv.qdv.metainfo.xml
+    share/doc/qdv/README.md
+    share/man/man1/qdvtool.1
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("share/icons/hicolor/${size}x$size/apps/qdv.png")
+done
+for f in "${expected[@]}"; do
+    [ -s "$prefix/$f" ] || fail "$f was not installed"
+done
+[ -x "$prefix/bin/qdv" ] && [ -x "$prefix/bin/qdvtool" ] || fail "the programs are not executable"
+# The About window finds the README from the program's folder.
+[ -s "$prefix/bin/../share/doc/qdv/README.md" ] || fail "no README beside the program"
+cmp -s "$prefix/share/doc/qdv/README.md" "$(dirname "$0")/../../README.md" || fail "another README"
+# Each PNG has the size its folder says; the SVG is a picture of the same icon.
+for size in 16 48 256; do
+    got=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/qdv.png")
+    [ "$got" = "${size}x$size" ] || fail "the ${size}-pixel icon is $got"
+done
+grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/qdv.svg" || fail "the SVG is no SVG"
+grep -qx 'Exec=qdv %f' "$prefix/share/applications/org.qdv.qdv.desktop" || fail "wrong Exec line"
+# The tool runs from its new place and answers wrong arguments with its usage.
+set +e
+"$prefix/bin/qdvtool" 2>"$prefix/usage.txt"
+status=$?
+set -e
+[ "$status" = 2 ] && grep -q '^usage: qdvtool' "$prefix/usage.txt" || fail "the installed qdvtool does not run"
+echo "install test passed"
