@@ -78,10 +78,12 @@ wait_no_windows() {
     return 1
 }
 
-# Starts the program and waits for its controller. Sets QDV_PID and CTRL_ID.
+# Starts the program (with the arguments that follow) and waits for its
+# controller. Sets QDV_PID and CTRL_ID.
 start_program() {
     local qdv="$1"
-    "$qdv" >"$OUT/qdv-$(basename "$0" .sh).log" 2>&1 &
+    shift
+    "$qdv" "$@" >"$OUT/qdv-$(basename "$0" .sh).log" 2>&1 &
     QDV_PID=$!
     PIDS+=("$QDV_PID")
     local end=$((SECONDS + 15))

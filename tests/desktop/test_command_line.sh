@@ -7,10 +7,7 @@ FRAME_IN_SHOT="$2"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
 source "$(dirname "$0")/desktop_lib.sh"
 
-"$QDV" "$CLIP" >"$OUT/qdv-command-line.log" 2>&1 &
-QDV_PID=$!
-PIDS+=("$QDV_PID")
-wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
+start_program "$QDV" "$CLIP"
 wait_windows "$DISP" 1 15 || fail "the display window did not appear for $CLIP"
 DISP_ID=$(windows_named "$DISP" | head -n 1)
 frame=$(shown_frame 0.8)
@@ -19,13 +16,12 @@ kill "$QDV_PID"
 wait_exit "$QDV_PID" 10 || fail "the program did not end"
 
 missing="$OUT/no such folder/missing.mp4"
-"$QDV" "$missing" >"$OUT/qdv-missing.log" 2>&1 &
-QDV_PID=$!
-PIDS+=("$QDV_PID")
-wait_windows "$CTRL" 1 15 || fail "the controller window did not appear with a missing file"
-wait_windows '^QDV$' 1 15 || fail "no message for the missing file"
-xdotool windowfocus "$(windows_named '^QDV$' | head -n 1)" key Return
+start_program "$QDV" "$missing"
+wait_windows "$BOX" 1 15 || fail "no message for the missing file"
+click_box_ok
 sleep 1
 kill -0 "$QDV_PID" 2>/dev/null || fail "the program ended after a missing file"
+[ -n "$(xdotool search --onlyvisible --pid "$QDV_PID" --name "$CTRL" 2>/dev/null)" ] \
+    || fail "the controller is gone after a missing file"
 [ -z "$(windows_named "$DISP")" ] || fail "the display window was shown for a missing file"
 echo "desktop command-line test passed"

@@ -7,11 +7,7 @@ DRAG_SOURCE="$3"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
 source "$(dirname "$0")/desktop_lib.sh"
 
-"$QDV" >"$OUT/qdv-drop.log" 2>&1 &
-QDV_PID=$!
-PIDS+=("$QDV_PID")
-wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
-CTRL_ID=$(windows_named "$CTRL" | head -n 1)
+start_program "$QDV"
 "$DRAG_SOURCE" "$CLIP" >"$OUT/drag-source.log" 2>&1 &
 source_pid=$!
 PIDS+=("$source_pid")

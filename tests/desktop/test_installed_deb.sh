@@ -40,7 +40,5 @@ done
     || fail "apt-get could not install the package: $(tail -n 20 "$OUT/apt-install.log")"
 dpkg -L qdv | grep -qx /usr/bin/qdv || fail "the package has no /usr/bin/qdv"
 
-/usr/bin/qdv >"$OUT/qdv-installed.log" 2>&1 &
-PIDS+=("$!")
-wait_windows "$CTRL" 1 15 || fail "the installed qdv showed no controller"
+start_program /usr/bin/qdv # fails when the installed qdv shows no controller
 echo "desktop installed-package test passed"

@@ -23,11 +23,8 @@ shoot() {
         || fail "the $name picture is not the window's size"
 }
 
-"$QDV" "$clip" >"$OUT/qdv-screenshots.log" 2>&1 &
-PIDS+=("$!")
-wait_windows "$CTRL" 1 15 || fail "the controller window did not appear"
+start_program "$QDV" "$clip"
 wait_windows "$DISP" 1 15 || fail "the display window did not appear"
-CTRL_ID=$(windows_named "$CTRL" | head -n 1)
 DISP_ID=$(windows_named "$DISP" | head -n 1)
 # Step a few frames on, so that the readouts hold numbers.
 for _ in 1 2 3; do
