@@ -93,6 +93,7 @@ void Engine::Impl::open(const std::string &path)
         m_direction = 1;
         m_state = PlayState::Stopped;
         m_current = frame0;
+        m_stats = {};
     }
     m_indexThread = std::thread([this] { indexMain(); });
     m_videoThread = std::thread([this] { videoMain(); });
@@ -152,6 +153,7 @@ uint64_t Engine::Impl::request(int64_t n)
 {
     bool wasPlaying;
     uint64_t serial;
+    int direction;
     {
         std::lock_guard lock(m_mutex);
         if (!m_open)
@@ -175,11 +177,12 @@ uint64_t Engine::Impl::request(int64_t n)
         if (wasPlaying)
             m_state = PlayState::Paused;
         m_target = n;
+        direction = m_direction;
         serial = ++m_serial;
         m_delivered = false;
         m_wake.notify_all();
     }
-    m_cache.setFocus(n);
+    m_cache.setFocus(n, direction);
     if (wasPlaying)
         stopAudio(false);
     return serial;
@@ -544,6 +547,12 @@ FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
 int64_t Engine::cacheBytesUsed() const
 {
     return m_impl->m_cache.bytesUsed();
+}
+
+EngineStats Engine::stats() const
+{
+    std::lock_guard lock(m_impl->m_mutex);
+    return m_impl->m_stats;
 }
 
 } // namespace media

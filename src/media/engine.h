@@ -152,6 +152,13 @@ struct EngineSettings
     int decodeThreads = 0; // frame threads; 0 = chosen by core count
 };
 
+// How the requests of the open clip were answered, counted since open().
+struct EngineStats
+{
+    int64_t answeredFromCache = 0; // the frame was decoded before it was asked for
+    int64_t answeredByDecoding = 0; // the answer waited for its frame to be decoded
+};
+
 // One open movie file (or none). Not copyable; owns its threads.
 class Engine
 {
@@ -239,6 +246,7 @@ public:
 
     // Bytes of decoded frames now held by the cache.
     int64_t cacheBytesUsed() const;
+    EngineStats stats() const;
 
     class Impl;
 

@@ -56,6 +56,7 @@ public:
         int direction = 1;
         bool playing = false;
         bool quit = false;
+        uint64_t generation = 0; // of the cache
     };
     Goal goal() const;
     // Hands out the answer to request `serial` (once), or a frame of playback.
@@ -155,6 +156,7 @@ public:
     std::vector<int64_t> m_passedTargets;
     PlayState m_state = PlayState::Stopped;
     FramePtr m_current;
+    EngineStats m_stats; // counted in deliver()
     double m_playFrom = 0; // clip seconds where the clock started
     SteadyClock::time_point m_playSince;
     double m_playPosition = 0; // last frame time shown by playback

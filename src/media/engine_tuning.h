@@ -44,6 +44,25 @@ constexpr int64_t forwardReachFrames = 8;
 // Once the frames ahead are filled, this many behind the target are decoded
 // too, so that a first step back after a jump is as quick as one forward.
 constexpr int64_t firstStepsBehind = 8;
+// While stepping backwards the whole stretch behind is decoded anew in
+// pieces, nearest GOP first (frame_window.cpp, stretchBehind): this share of
+// the capacity is filled before the target; the rest keeps frames just passed.
+constexpr int64_t backFillPercent = 90;
+// A refill backwards starts once this share of that stretch is missing (and
+// at least backMinRefill frames). Every refill decodes its GOP again from the
+// start up to the stretch (only the frames others refer to, before it), so a
+// refill must be large to be worth that, while what is left must last until
+// it is done: deep in a 250-frame GOP at 1080p a refill of 50 frames takes
+// about 1.5 s on two cores, in which a user holding "<" passes 45 frames.
+constexpr int64_t backRefillPercent = 40;
+constexpr int64_t backMinRefill = 4;
+// The cache when full drops the frame farthest from the focus. Stepping
+// forwards, frames before the focus are kept up to this many times as far as
+// those after it (a refill forwards is cheap); stepping backwards, frames
+// after the focus (already passed) are kept only up to 1/keptPassedWhenBack
+// of the distance kept before it, the frames that cost a GOP's decode.
+constexpr int64_t keptBehindWhenForward = 2;
+constexpr int64_t keptPassedWhenBack = 8;
 // Stretches of prefetch per request: bounded so that a broken file whose
 // frames never arrive cannot keep the video thread spinning.
 constexpr int prefetchRunsPerRequest = 4;

@@ -1,5 +1,7 @@
 #include "frame_cache.h"
 
+#include "engine_tuning.h"
+
 #include <algorithm>
 
 namespace media {
@@ -24,10 +26,11 @@ int64_t FrameCache::limitLocked() const
     return std::max(m_budget - m_reserveFrames * m_frameBytes, 2 * m_frameBytes);
 }
 
-void FrameCache::setFocus(int64_t frame)
+void FrameCache::setFocus(int64_t frame, int direction)
 {
     std::lock_guard lock(m_mutex);
     m_focus = frame;
+    m_direction = direction < 0 ? -1 : 1;
 }
 
 void FrameCache::insert(const FramePtr &frame)
@@ -48,9 +51,12 @@ void FrameCache::trim()
     while (m_bytes > limit && !m_frames.empty()) {
         auto first = m_frames.begin();
         auto last = std::prev(m_frames.end());
-        // Ahead of the focus counts a little more than behind: steps are
-        // answered from either side, but a refill forwards is cheap.
-        bool dropFirst = (m_focus - first->first) > (last->first - m_focus) * 2;
+        // Moving forward, after the focus counts a little more than before it:
+        // steps are answered from either side, but a refill forwards is cheap.
+        // Moving back, the frames before the focus are the dear ones.
+        const int64_t before = m_focus - first->first, after = last->first - m_focus;
+        const bool dropFirst = m_direction > 0 ? before > after * tuning::keptBehindWhenForward
+                                               : after * tuning::keptPassedWhenBack <= before;
         auto victim = dropFirst ? first : last;
         m_bytes -= int64_t(victim->second->bytes());
         m_frames.erase(victim);

@@ -2,7 +2,8 @@
 
 // Decoded frames kept by frame number within a byte budget. When full, the
 // frames farthest from the focus (the frame the user is looking at) go
-// first. Thread-safe: every member takes m_mutex, which guards all fields.
+// first, those on the side already passed sooner than those the user is
+// heading for. Thread-safe: every member takes m_mutex, which guards all fields.
 
 #include "engine.h"
 
@@ -18,7 +19,8 @@ public:
     // Frames the decoder holds on its own (references, frames in flight):
     // the budget covers them too, so the cache keeps that much less.
     void setReserveFrames(int64_t frames);
-    void setFocus(int64_t frame);
+    // direction: +1 while the user moves forward, -1 while back.
+    void setFocus(int64_t frame, int direction = 1);
     // Adds a frame (replacing one of the same number) and trims to the budget.
     void insert(const FramePtr &frame);
     FramePtr find(int64_t n) const;
@@ -41,6 +43,7 @@ private:
     int64_t m_bytes = 0;
     int64_t m_budget = defaultCacheBytes;
     int64_t m_focus = 0;
+    int m_direction = 1;
     int64_t m_frameBytes = 0; // size of the last frame added
     int64_t m_reserveFrames = 0;
 };

@@ -25,6 +25,24 @@ FrameWindow windowFor(int64_t target, int direction, int64_t capacity)
     return w;
 }
 
+Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index)
+{
+    using namespace tuning;
+    if (!cache.contains(target))
+        return {}; // the request itself comes first
+    const int64_t depth = cache.capacityFrames() * backFillPercent / 100;
+    Stretch s;
+    s.to = cache.runStart(target) - 1;
+    s.from = std::max<int64_t>(0, target - depth);
+    const int64_t missing = s.to - s.from + 1;
+    // Once the start of the clip is within reach, what is left is fetched however little.
+    if (missing < std::max(backMinRefill, depth * backRefillPercent / 100) && s.from > 0)
+        return {};
+    if (s.to >= 0)
+        s.from = std::max(s.from, index.startFor(s.to).anchor);
+    return s;
+}
+
 bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
 {
     return last >= 0 && last < n && last + tuning::forwardReachFrames >= index.startFor(n).anchor;

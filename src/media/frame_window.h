@@ -3,6 +3,7 @@
 // The stretch of frames the video thread keeps and fetches around its
 // target: mostly behind when stepping backwards, ahead when stepping forwards.
 
+#include "frame_cache.h"
 #include "frame_index.h"
 
 #include <cstdint>
@@ -18,6 +19,20 @@ struct FrameWindow
 // The window around `target` for steps in `direction` (-1 back, +1 forward)
 // when the cache holds `capacity` frames.
 FrameWindow windowFor(int64_t target, int direction, int64_t capacity);
+
+// A stretch of frames to decode, both ends kept; empty when from > to.
+struct Stretch
+{
+    int64_t from = 0, to = -1;
+    explicit operator bool() const { return from <= to; }
+};
+
+// What to decode next before `target` while the user steps backwards: the
+// frames missing below the cached run that ends at the target, down to a
+// share of the cache's capacity, nearest GOP first (the cheapest to reach and
+// the first to be asked for; the GOP before comes with the next call). Empty
+// while enough is there, and while the target itself is not cached.
+Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index);
 
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point.

@@ -20,6 +20,7 @@ Engine::Impl::Goal Engine::Impl::goal() const
     g.direction = m_direction;
     g.playing = m_state == PlayState::Playing;
     g.quit = m_quit;
+    g.generation = m_generation;
     return g;
 }
 
@@ -39,6 +40,8 @@ void Engine::Impl::deliver(
         if (!playback && m_delivered)
             return; // already answered (by the other of the two threads)
         m_current = frame;
+        if (!playback)
+            ++(generation != noGeneration ? m_stats.answeredFromCache : m_stats.answeredByDecoding);
         m_delivered = true;
         m_passedTargets.clear();
         cb = m_frameCb;
@@ -79,7 +82,7 @@ bool Engine::Impl::serveFromCache()
     FramePtr f = m_cache.find(g.target);
     if (!f)
         return false;
-    deliver(f, g.serial);
+    deliver(f, g.serial, false, g.generation);
     return true;
 }
 
@@ -154,12 +157,10 @@ bool Engine::Impl::prefetchStep()
     const int64_t count = index->count();
     FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
     if (g.direction < 0) {
-        int64_t lo = std::max<int64_t>(0, g.target - w.behind);
-        int64_t runStart = m_cache.runStart(g.target);
-        // Refill when less than half of the stretch behind is there.
-        if (runStart <= 0 || runStart <= g.target - w.behind / 2 || runStart <= lo)
+        const Stretch behind = stretchBehind(g.target, m_cache, *index);
+        if (!behind)
             return false;
-        decodeRun(lo, runStart - 1, lo, w.keepTo, lo);
+        decodeRun(behind.from, behind.to, behind.from, behind.to, behind.from);
         return true;
     }
     int64_t hi = std::min(count - 1, g.target + w.ahead);

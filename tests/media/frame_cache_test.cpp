@@ -86,6 +86,27 @@ TEST(FrameCache, FarthestFromTheFocusGoFirstAheadCountingDouble)
     }
 }
 
+TEST(FrameCache, SteppingBackKeepsTheFramesBeforeTheFocus)
+{
+    // Frames 15..19 in a cache with room for 10, the user stepping back at 15,
+    // then the stretch before it comes in, in either order. The frames before
+    // the focus go last: those after it (already passed) are kept only up to
+    // an eighth of the distance kept before it, here one.
+    for (bool nearestFirst : { true, false }) {
+        media::FrameCache cache;
+        cache.setBudget(10 * frameBytes);
+        cache.setFocus(15, -1);
+        fill(cache, { 15, 16, 17, 18, 19 });
+        for (int64_t i = 0; i < 10; ++i)
+            cache.insert(picture(nearestFirst ? 14 - i : 5 + i));
+        SCOPED_TRACE(nearestFirst ? "nearest first" : "farthest first");
+        for (int64_t n = 7; n <= 16; ++n)
+            EXPECT_TRUE(cache.contains(n)) << n;
+        for (int64_t n : { 5, 6, 17, 18, 19 })
+            EXPECT_FALSE(cache.contains(n)) << n;
+    }
+}
+
 TEST(FrameCache, RunsAroundAFrame)
 {
     media::FrameCache cache;

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <vector>
+
 namespace {
 
 TEST(FrameWindow, SizedByDirectionAndCapacity)
@@ -50,6 +56,56 @@ TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
     EXPECT_FALSE(media::reachableForward(10, 40, *index)); // a seek to 30 is sooner
     EXPECT_FALSE(media::reachableForward(20, 20, *index)); // not ahead
     EXPECT_FALSE(media::reachableForward(-1, 5, *index)); // just seeked: nothing decoded
+}
+
+TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
+{
+    // Start points every 30 frames; a cache with room for 20 frames, so that
+    // 18 are filled before the target and a refill waits for 7 missing.
+    media::FrameIndexBuilder b({ 1, 30 });
+    for (int64_t i = 0; i < 120; ++i)
+        b.addFrame(i, -1);
+    for (int64_t a : { 0, 30, 60, 90 })
+        b.addStart({ -1, a, a, a, a == 0 });
+    media::IndexPtr index = b.build();
+    struct Case
+    {
+        int64_t target;
+        std::vector<int64_t> cached;
+        int64_t from, to; // from > to: nothing to do
+    };
+    const Case cases[] = {
+        // Just arrived at 100 (cached 98..100): the rest of its GOP first.
+        { 100, { 98, 99, 100 }, 90, 97 },
+        // Its GOP is in: the end of the GOP before, down to 18 before the target.
+        { 100, { 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100 }, 82, 89 },
+        // 12 of 18 there: 6 missing are not worth a decode from 60 yet.
+        { 95, { 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95 }, 0, -1 },
+        // The target not cached: its request comes first.
+        { 50, { 49, 51 }, 0, -1 },
+        // Near the start of the clip, what is left is fetched however little.
+        { 5, { 2, 3, 4, 5 }, 0, 1 },
+    };
+    for (const Case &c : cases) {
+        media::FrameCache cache;
+        for (int64_t n : c.cached) {
+            AVFrame *f = av_frame_alloc();
+            f->width = 64;
+            f->height = 32;
+            f->format = AV_PIX_FMT_YUV420P;
+            ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
+            cache.insert(std::make_shared<const media::VideoFrame>(f, n, double(n) / 25));
+        }
+        cache.setBudget(20 * int64_t(cache.find(c.target == 50 ? 49 : c.target)->bytes()));
+        cache.setFocus(c.target, -1);
+        const media::Stretch s = media::stretchBehind(c.target, cache, *index);
+        SCOPED_TRACE(testing::Message() << "target " << c.target);
+        EXPECT_EQ(bool(s), c.from <= c.to);
+        if (c.from <= c.to) {
+            EXPECT_EQ(s.from, c.from);
+            EXPECT_EQ(s.to, c.to);
+        }
+    }
 }
 
 } // namespace

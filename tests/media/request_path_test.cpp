@@ -158,6 +158,39 @@ TEST(RequestPath, BackwardStepsArePrefetched)
     }
 }
 
+TEST(RequestPath, SteppingBackThroughGopsIsAnsweredFromTheCache)
+{
+    // A budget of about one and a half GOPs of this clip (GOPs of 30 frames):
+    // the stretch before the frame shown has to be decoded piece by piece,
+    // while the steps come, early enough that none of them waits.
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    settings.cacheBytes = 5 << 20;
+    engine.setSettings(settings);
+    engine.open(fixture("h264_bframes.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    const int64_t last = engine.frameCount() - 1;
+    const int64_t firstGop = 90; // the last GOP: 90..99
+    ASSERT_GE(last, firstGop);
+    const auto pace = std::chrono::milliseconds(20);
+    auto stepTo = [&](int64_t n) {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), n);
+        std::this_thread::sleep_for(pace);
+    };
+    for (int64_t n = last; n >= firstGop; --n)
+        stepTo(n);
+    const media::EngineStats before = engine.stats();
+    for (int64_t n = firstGop - 1; n >= 0; --n)
+        stepTo(n);
+    const media::EngineStats after = engine.stats();
+    EXPECT_EQ(after.answeredFromCache - before.answeredFromCache, firstGop);
+    EXPECT_EQ(after.answeredByDecoding - before.answeredByDecoding, 0);
+    EXPECT_LE(engine.cacheBytesUsed(), settings.cacheBytes);
+}
+
 TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
 {
     // Transport and program streams need a decoding pass for the exact
