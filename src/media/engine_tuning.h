@@ -107,6 +107,21 @@ constexpr double leadingSilenceTolerance = 0.001;
 
 // ---- Opening ---------------------------------------------------------------
 
+// How much opening reads. A file that gives nothing to show is refused once
+// it has read this much, the same way on any machine under any load; the
+// deadline below is only the last guard.
+// Packet data the stream probe looks at (FFmpeg's probesize).
+constexpr int64_t probeBytes = int64_t(8) << 20;
+// Time the stream probe looks at (FFmpeg's analyzeduration), in microseconds.
+constexpr int64_t probeMicroseconds = int64_t(5) * 1000000;
+// Reading the header: an MP4's sample tables for a long recording run to
+// tens of megabytes.
+constexpr int64_t headerReadBytes = int64_t(64) << 20;
+// Reading while probing the streams: the probe's packets, resynchronising,
+// and the look at the end of the file for its length.
+constexpr int64_t probeReadBytes = int64_t(16) << 20;
+// Reading without meeting a video packet before the first frame is out.
+constexpr int64_t firstFrameReadBytes = int64_t(32) << 20;
 // open() gives up on a file that takes longer than this to probe and decode
 // its first frame.
 constexpr auto openDeadline = std::chrono::seconds(10);

@@ -1,9 +1,12 @@
 #include "media_input.h"
 
+#include "engine_tuning.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -42,8 +45,100 @@ bool Interrupter::shouldStop() const
 
 int Interrupter::callback(void *self)
 {
-    return static_cast<Interrupter *>(self)->shouldStop() ? 1 : 0;
+    return ReadBudget::threadBudgetSpent() || static_cast<Interrupter *>(self)->shouldStop() ? 1
+                                                                                             : 0;
 }
+
+namespace {
+    // The innermost live budget of this thread.
+    thread_local ReadBudget *t_budget = nullptr;
+} // namespace
+
+ReadBudget::ReadBudget(const AVFormatContext *fmt, int64_t bytes)
+    : m_fmt(fmt)
+    , m_bytes(bytes)
+    , m_base(0)
+    , m_outer(t_budget)
+{
+    m_base = bytesRead();
+    t_budget = this;
+}
+
+ReadBudget::~ReadBudget()
+{
+    t_budget = m_outer;
+}
+
+int64_t ReadBudget::bytesRead() const
+{
+    return m_fmt->pb ? m_fmt->pb->bytes_read : 0;
+}
+
+void ReadBudget::renew()
+{
+    m_base = bytesRead();
+}
+
+bool ReadBudget::spent() const
+{
+    return bytesRead() - m_base > m_bytes;
+}
+
+bool ReadBudget::threadBudgetSpent()
+{
+    return t_budget && t_budget->spent();
+}
+
+void resumeReading(AVFormatContext *fmt)
+{
+    if (!fmt->pb)
+        return;
+    // An ended read leaves the byte reader at its end with the error of the
+    // interrupt; a seek to where it stands clears the end.
+    fmt->pb->error = 0;
+    avio_seek(fmt->pb, avio_tell(fmt->pb), SEEK_SET);
+}
+
+namespace {
+
+    // Refuses a file whose every video stream declares a picture larger than
+    // the engine decodes, before the probe decodes any of it.
+    void refuseHugePictures(const AVFormatContext *fmt)
+    {
+        std::string huge;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream *st = fmt->streams[i];
+            const AVCodecParameters *par = st->codecpar;
+            if (par->codec_type != AVMEDIA_TYPE_VIDEO
+                || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                continue;
+            if (par->width <= 0 || par->height <= 0
+                || int64_t(par->width) * par->height <= maxPixels)
+                return; // a stream that may fit
+            huge = std::to_string(par->width) + "x" + std::to_string(par->height);
+        }
+        if (!huge.empty())
+            throw MediaError("the picture is too large (" + huge + ")");
+    }
+
+    // The stream probe, its decoders bounded to pictures the engine accepts.
+    int probeStreams(AVFormatContext *fmt)
+    {
+        std::vector<AVDictionary *> opts(fmt->nb_streams, nullptr);
+        for (AVDictionary *&d : opts)
+            av_dict_set_int(&d, "max_pixels", maxPixels, 0);
+        int err = avformat_find_stream_info(fmt, opts.empty() ? nullptr : opts.data());
+        for (AVDictionary *&d : opts)
+            av_dict_free(&d);
+        return err;
+    }
+
+    std::string megabytes(int64_t bytes)
+    {
+        return std::to_string(bytes >> 20) + " MB";
+    }
+
+} // namespace
 
 FormatPtr openInput(const std::string &path, Interrupter *interrupter)
 {
@@ -63,8 +158,8 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
         throw MediaError("out of memory");
     raw->interrupt_callback.callback = &Interrupter::callback;
     raw->interrupt_callback.opaque = interrupter;
-    raw->probesize = 20 << 20;
-    raw->max_analyze_duration = 10 * AV_TIME_BASE;
+    raw->probesize = tuning::probeBytes;
+    raw->max_analyze_duration = tuning::probeMicroseconds;
 
     AVDictionary *opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
@@ -73,7 +168,14 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
     std::unique_ptr<AVDictionary, DictFreer> optsOwner;
     // "file:" makes the name a plain path whatever it contains ("concat:", "http:").
     std::string url = "file:" + path;
-    int err = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+    bool headerSpent = false;
+    int err;
+    {
+        ReadBudget budget(raw, tuning::headerReadBytes);
+        err = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+        // On failure the context is gone: only ask while it lives.
+        headerSpent = err >= 0 && budget.spent();
+    }
     optsOwner.reset(opts);
     if (err < 0) {
         // avformat_open_input frees the context on failure.
@@ -86,7 +188,21 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
         throw MediaError(avErrorText(err));
     }
     FormatPtr fmt(raw);
-    err = avformat_find_stream_info(fmt.get(), nullptr);
+    if (headerSpent)
+        throw MediaError(
+            "the header does not end within the first " + megabytes(tuning::headerReadBytes));
+    refuseHugePictures(fmt.get());
+    bool probeSpent;
+    {
+        ReadBudget budget(fmt.get(), tuning::probeReadBytes);
+        err = probeStreams(fmt.get());
+        probeSpent = budget.spent();
+    }
+    if (probeSpent)
+        resumeReading(fmt.get());
+    if (err < 0 && probeSpent)
+        throw MediaError(
+            "no streams found in " + megabytes(tuning::probeReadBytes) + " of reading");
     if (err < 0)
         throw MediaError("cannot read the streams: " + avErrorText(err));
     return fmt;

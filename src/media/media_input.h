@@ -1,8 +1,9 @@
 #pragma once
 
 // Opening a movie file safely: that file only (no other protocol, no
-// playlists or concatenation lists), a bounded probe, an interrupt callback
-// with a deadline, and a bound on the picture size.
+// playlists or concatenation lists), a probe bounded by how much it reads, an
+// interrupt callback with a deadline as the last guard, and a bound on the
+// picture size checked before anything is decoded.
 
 #include "av_ptr.h"
 
@@ -14,7 +15,37 @@ namespace media {
 // Largest picture the engine accepts (8K UHD plus margin).
 constexpr int64_t maxPixels = int64_t(8192) * 8192;
 
-// Stops blocking FFmpeg calls: set abort, or pass a deadline.
+// While it lives, reads of `fmt` on the thread that made it end as at the
+// end of the file once `bytes` more have been read since it began or was
+// renewed. Budgets nest; the innermost one counts.
+class ReadBudget
+{
+public:
+    ReadBudget(const AVFormatContext *fmt, int64_t bytes);
+    ~ReadBudget();
+    ReadBudget(const ReadBudget &) = delete;
+    ReadBudget &operator=(const ReadBudget &) = delete;
+    void renew();
+    bool spent() const;
+    // The calling thread's budget, if any, is spent.
+    static bool threadBudgetSpent();
+
+private:
+    int64_t bytesRead() const;
+
+    const AVFormatContext *m_fmt;
+    int64_t m_bytes;
+    int64_t m_base;
+    ReadBudget *m_outer;
+};
+
+// Reading goes on after a budget ended it: the demuxer's byte reader is no
+// longer at its end.
+void resumeReading(AVFormatContext *fmt);
+
+// Stops blocking FFmpeg calls: set abort, or pass a deadline (a last guard;
+// read budgets bound opening first). The callback also ends reads once the
+// calling thread's ReadBudget is spent.
 class Interrupter
 {
 public:

@@ -1,5 +1,6 @@
 #include "video_reader.h"
 
+#include "engine_tuning.h"
 #include "packet_decoder.h"
 
 #include <algorithm>
@@ -58,13 +59,21 @@ AvFramePtr VideoReader::firstFrame()
 {
     m_needAnchor = false;
     m_last = -1;
+    // Reading ends where a stretch without video runs too long; renewed by
+    // every video packet.
+    ReadBudget budget(m_fmt.get(), tuning::firstFrameReadBytes);
+    m_budget = &budget;
     AvFramePtr frame = takeReady();
     while (!frame) {
-        if (m_interrupter->shouldStop() || !feed())
-            return nullptr;
+        if (m_interrupter->shouldStop() || budget.spent() || !feed())
+            break;
         frame = takeReady();
     }
-    m_last = 0;
+    m_budget = nullptr;
+    if (budget.spent())
+        resumeReading(m_fmt.get());
+    if (frame)
+        m_last = 0;
     return frame;
 }
 
@@ -108,6 +117,8 @@ bool VideoReader::readPacket()
             av_packet_unref(m_pkt.get());
             continue;
         }
+        if (m_budget)
+            m_budget->renew();
         if (m_skipUntilPos < 0 && m_skipUntilDts == AV_NOPTS_VALUE)
             return true;
         bool hit

@@ -79,6 +79,7 @@ private:
     int64_t m_skipUntilPos = -1; // drop packets until this position shows up
     int64_t m_skipUntilDts = AV_NOPTS_VALUE;
     int64_t m_skipBefore = -1;
+    ReadBudget *m_budget = nullptr; // while firstFrame() reads
 };
 
 } // namespace media
