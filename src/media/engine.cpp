@@ -29,17 +29,26 @@ void Engine::Impl::open(const std::string &path)
     close();
     m_interrupter.abort = false;
     m_interrupter.setDeadline(tuning::openDeadline);
-    int threads;
+    int requested;
+    int64_t budget;
     {
         std::lock_guard lock(m_mutex);
-        threads = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
-        m_cache.setBudget(m_settings.cacheBytes);
-        m_cache.setReserveFrames(threads + tuning::decoderHeldFrames);
+        requested
+            = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
+        budget = m_settings.cacheBytes;
+        m_cache.setBudget(budget);
     }
+    DecodePlan plan;
+    auto threadsFor = [&](const AVFormatContext &fmt, const AVStream &st) {
+        plan = planDecoding(*st.codecpar, budget, requested, indexNeedsDecoding(&fmt));
+        return plan.threads;
+    };
     StreamInfo info;
     AvFramePtr first;
     try {
-        m_reader = std::make_unique<VideoReader>(path, threads, &m_interrupter);
+        m_reader = std::make_unique<VideoReader>(path, threadsFor, &m_interrupter);
+        // Until the index is built its decoding pass may hold pictures too.
+        m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
         AVFormatContext *fmt = m_reader->format();
         const AVStream *st = m_reader->stream();
         const AVCodecParameters *par = st->codecpar;
@@ -77,7 +86,7 @@ void Engine::Impl::open(const std::string &path)
     m_interrupter.clearDeadline();
     m_path = path;
     m_info = info;
-    m_threads = threads;
+    m_plan = plan;
     FramePtr frame0 = makeShared(std::move(first), 0);
     m_cache.insert(frame0);
     {
@@ -306,7 +315,7 @@ void Engine::Impl::indexMain()
         m_wake.notify_all();
     };
     try {
-        index = buildFrameIndex(m_path, &m_interrupter, m_threads, provisional);
+        index = buildFrameIndex(m_path, &m_interrupter, m_plan.indexThreads, provisional);
     } catch (const MediaError &) {
         index = singleFrameIndex();
     }
@@ -317,6 +326,7 @@ void Engine::Impl::indexMain()
             return;
         m_index = index;
         m_indexComplete = true;
+        m_cache.setReserveFrames(m_plan.videoHeldFrames);
         m_target = std::min(m_target, index->count() - 1);
         cb = m_indexCb;
         m_wake.notify_all();

@@ -9,6 +9,7 @@
 #include "engine_tuning.h"
 #include "frame_cache.h"
 #include "frame_index.h"
+#include "memory_plan.h"
 #include "video_reader.h"
 
 #include <atomic>
@@ -122,7 +123,7 @@ public:
     double m_estDuration = 0;
     double m_estFps = tuning::fallbackFps;
     AVRational m_timeBase { 1, 1 }; // of the video stream
-    int m_threads = 1;
+    DecodePlan m_plan; // thread counts and the pictures the decoders hold
     int m_audioStream = -1;
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close

@@ -21,6 +21,10 @@ constexpr double frameTimeTolerance = 1e-6;
 // Frames the decoder holds besides its frame threads' own: references of the
 // longest H.264/HEVC reference list plus the frame being output.
 constexpr int64_t decoderHeldFrames = 6;
+// The decoders' own pictures may go beyond the cache budget by this much
+// (small pictures with a tiny budget); past it fewer frame threads are used,
+// and a clip whose pictures do not fit even with one is refused.
+constexpr int64_t decoderMarginBytes = int64_t(64) << 20;
 // The cache never gives up the frame shown and the frame asked for.
 constexpr int64_t minCacheFrames = 2;
 

@@ -185,8 +185,7 @@ namespace {
     bool timestampsReliable(
         const AVFormatContext *fmt, const std::vector<PacketInfo> &packets, const Pace &pace)
     {
-        const char *name = fmt->iformat->name;
-        if (!std::strstr(name, "mov") && !std::strstr(name, "matroska"))
+        if (indexNeedsDecoding(fmt))
             return false;
         std::vector<int64_t> pts;
         for (const PacketInfo &p : packets) {
@@ -256,9 +255,9 @@ namespace {
             throw MediaError("the streams changed while reading");
         discardAllBut(fmt, streamIndex);
         AVStream *st = fmt->streams[streamIndex];
-        // Half the threads, leaving the rest to the frames the user asks for; no
-        // deblocking, which changes pixels only, never which frames come out or when.
-        CodecPtr dec = openDecoder(st, std::max(1, threads / 2));
+        // No deblocking, which changes pixels only, never which frames come
+        // out or when.
+        CodecPtr dec = openDecoder(st, threads);
         dec->skip_loop_filter = AVDISCARD_ALL;
         const Pace pace = paceOf(st);
         PacketPtr pkt = makePacket();
@@ -387,6 +386,13 @@ namespace {
     }
 
 } // namespace
+
+bool indexNeedsDecoding(const AVFormatContext *fmt)
+{
+    // Containers whose packet timestamps can give presentation order.
+    const char *name = fmt->iformat->name;
+    return !std::strstr(name, "mov") && !std::strstr(name, "matroska");
+}
 
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional)

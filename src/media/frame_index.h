@@ -117,10 +117,16 @@ private:
 
 using IndexPtr = std::shared_ptr<const FrameIndex>;
 
+// The index of this container is built by decoding (its packets' timestamps
+// cannot be trusted with presentation order); others may still need it where
+// their timestamps turn out unusable.
+bool indexNeedsDecoding(const AVFormatContext *fmt);
+
 // Scans (and if needed decodes) the whole video stream of `path`. Runs on
 // the index thread; throws MediaError, stops early when interrupted. When
 // the exact order needs a decoding pass, `provisional` first receives a near
-// index from the packets' timestamps to work with meanwhile.
+// index from the packets' timestamps to work with meanwhile. The decoding
+// pass uses `threads` frame threads.
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional = {});
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -272,7 +273,11 @@ CodecPtr openDecoder(const AVStream *stream, int threads)
 
 int defaultDecodeThreads()
 {
-    unsigned n = std::thread::hardware_concurrency();
+    // The CPUs this process may run on, not the machine's.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned n = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set))
+                                                             : std::thread::hardware_concurrency();
     return int(std::clamp(n ? n : 2u, 1u, 12u));
 }
 

@@ -18,7 +18,8 @@ namespace {
 
 } // namespace
 
-VideoReader::VideoReader(const std::string &path, int threads, Interrupter *interrupter)
+VideoReader::VideoReader(
+    const std::string &path, const ThreadChooser &threadsFor, Interrupter *interrupter)
     : m_path(path)
     , m_interrupter(interrupter)
     , m_pkt(makePacket())
@@ -30,7 +31,8 @@ VideoReader::VideoReader(const std::string &path, int threads, Interrupter *inte
         throw MediaError("no video stream");
     discardAllBut(m_fmt.get(), m_stream);
     m_timeBase = stream()->time_base;
-    m_dec = openDecoder(m_fmt->streams[m_stream], threads);
+    const AVStream *st = m_fmt->streams[m_stream];
+    m_dec = openDecoder(st, threadsFor(*m_fmt, *st));
 }
 
 void VideoReader::rewind()

@@ -7,13 +7,17 @@
 #include "frame_index.h"
 
 #include <deque>
+#include <functional>
 
 namespace media {
 
 class VideoReader
 {
 public:
-    VideoReader(const std::string &path, int threads, Interrupter *interrupter);
+    // `threadsFor` chooses the decoder's frame threads from the container and
+    // the video stream, once they are probed.
+    using ThreadChooser = std::function<int(const AVFormatContext &, const AVStream &)>;
+    VideoReader(const std::string &path, const ThreadChooser &threadsFor, Interrupter *interrupter);
 
     AVFormatContext *format() const { return m_fmt.get(); }
     // The demuxer and its stream may be replaced by seek(): for the thread

@@ -1,0 +1,83 @@
+#include "memory_plan.h"
+
+#include "engine.h"
+#include "engine_tuning.h"
+
+#include <algorithm>
+#include <string>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+namespace media {
+
+namespace {
+
+    // Decoders allocate pictures with aligned rows.
+    constexpr int pictureAlignment = 64;
+
+    int64_t heldFrames(int threads)
+    {
+        return threads + tuning::decoderHeldFrames;
+    }
+
+    int indexThreadsFor(int threads)
+    {
+        // Half the threads, leaving the rest to the frames the user asks for.
+        return std::max(1, threads / 2);
+    }
+
+    int64_t framesNeeded(int threads, bool indexDecodes)
+    {
+        return heldFrames(threads) + (indexDecodes ? heldFrames(indexThreadsFor(threads)) : 0)
+            + tuning::minCacheFrames;
+    }
+
+    bool fits(int threads, bool indexDecodes, int64_t picture, int64_t budget)
+    {
+        const int64_t room = budget + tuning::decoderMarginBytes;
+        return framesNeeded(threads, indexDecodes) <= room / std::max<int64_t>(1, picture);
+    }
+
+    std::string mib(int64_t bytes)
+    {
+        return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+    }
+
+} // namespace
+
+int64_t pictureBytes(const AVCodecParameters &par)
+{
+    auto format = AVPixelFormat(par.format);
+    if (format == AV_PIX_FMT_NONE)
+        format = AV_PIX_FMT_YUV420P;
+    int bytes = av_image_get_buffer_size(format, par.width, par.height, pictureAlignment);
+    if (bytes > 0)
+        return bytes;
+    // Sizes av_image refuses: 4:2:0 in 8 bits as the least it can be.
+    return int64_t(std::max(par.width, 0)) * std::max(par.height, 0) * 3 / 2;
+}
+
+DecodePlan planDecoding(
+    const AVCodecParameters &par, int64_t budgetBytes, int requested, bool indexDecodes)
+{
+    DecodePlan plan;
+    plan.pictureBytes = pictureBytes(par);
+    int threads = std::max(1, requested);
+    while (threads > 1 && !fits(threads, indexDecodes, plan.pictureBytes, budgetBytes))
+        --threads;
+    if (!fits(threads, indexDecodes, plan.pictureBytes, budgetBytes)) {
+        const int64_t need = framesNeeded(1, indexDecodes) * plan.pictureBytes;
+        throw MediaError("pictures of " + std::to_string(par.width) + "x"
+            + std::to_string(par.height) + " need " + mib(need)
+            + " to decode, more than the memory budget of " + mib(budgetBytes));
+    }
+    plan.threads = threads;
+    plan.indexThreads = indexThreadsFor(threads);
+    plan.videoHeldFrames = heldFrames(plan.threads);
+    plan.indexHeldFrames = indexDecodes ? heldFrames(plan.indexThreads) : 0;
+    return plan;
+}
+
+} // namespace media
