@@ -149,7 +149,8 @@ struct EngineSettings
     // Budget of decoded pictures: the cache plus the frames the decoder
     // itself holds stay within it.
     int64_t cacheBytes = defaultCacheBytes;
-    int decodeThreads = 0; // frame threads; 0 = chosen by core count
+    int decodeThreads = 0; // frame threads; 0 = chosen by the CPUs the process may use
+                           // (fewer where the pictures would not fit the budget)
 };
 
 // How the requests of the open clip were answered, counted since open().

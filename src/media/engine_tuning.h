@@ -16,6 +16,17 @@ constexpr int fallbackFps = 25;
 // that frame: the rounding of seconds never moves a position to the frame before.
 constexpr double frameTimeTolerance = 1e-6;
 
+// ---- Decoding --------------------------------------------------------------
+
+// Frame threads per CPU the process may run on, by default. Measured on two
+// CPUs with 1080p30 H.264 (GOP 250, 3 B-frames): 2 threads dropped 7-10 of
+// 120 frames in 4 s of play, 4 threads 4-5, 12 threads 3-4 but opened in
+// 196 ms instead of 90; a frame thread waiting on its references leaves its
+// CPU to another.
+constexpr int decodeThreadsPerCpu = 2;
+// More frame threads add delay and pictures held, and gain nothing.
+constexpr int maxDecodeThreads = 12;
+
 // ---- Memory ----------------------------------------------------------------
 
 // Frames the decoder holds besides its frame threads' own: references of the

@@ -276,9 +276,10 @@ int defaultDecodeThreads()
     // The CPUs this process may run on, not the machine's.
     cpu_set_t set;
     CPU_ZERO(&set);
-    unsigned n = sched_getaffinity(0, sizeof set, &set) == 0 ? unsigned(CPU_COUNT(&set))
-                                                             : std::thread::hardware_concurrency();
-    return int(std::clamp(n ? n : 2u, 1u, 12u));
+    int cpus = sched_getaffinity(0, sizeof set, &set) == 0
+        ? CPU_COUNT(&set)
+        : int(std::thread::hardware_concurrency());
+    return std::clamp(std::max(cpus, 1) * tuning::decodeThreadsPerCpu, 1, tuning::maxDecodeThreads);
 }
 
 } // namespace media

@@ -73,7 +73,8 @@ int findAudioStream(AVFormatContext *fmt, int videoStream);
 // A decoder for `stream`, opened; threads > 1 turns on frame threading.
 CodecPtr openDecoder(const AVStream *stream, int threads);
 
-// Decoder threads to use when the settings say 0.
+// Decoder threads to use when the settings say 0: two for each CPU the
+// process may run on, at most tuning::maxDecodeThreads.
 int defaultDecodeThreads();
 
 } // namespace media

@@ -1,11 +1,17 @@
-// The thread count follows what the memory budget holds: pictures of the
-// decoders and the smallest cache within the budget plus the fixed margin.
+// The thread count follows what the memory budget holds (pictures of the
+// decoders and the smallest cache within the budget plus the fixed margin)
+// and, by default, the CPUs the process may run on.
 
 #include "memory_plan.h"
 
 #include "engine.h"
+#include "engine_tuning.h"
+#include "media_input.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sched.h>
 
 namespace {
 
@@ -75,6 +81,31 @@ TEST(MemoryPlan, RefusalSaysWhatItNeeds)
         EXPECT_NE(std::string(e.what()).find("8192x8192"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("64 MiB"), std::string::npos) << e.what();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MemoryPlan, DefaultThreadsFollowTheCpusThisProcessMayUse)
+{
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    // The calling thread only: the mask is per thread.
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int pinned = media::defaultDecodeThreads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, media::tuning::decodeThreadsPerCpu);
+    EXPECT_EQ(media::defaultDecodeThreads(),
+        std::min(
+            CPU_COUNT(&all) * media::tuning::decodeThreadsPerCpu, media::tuning::maxDecodeThreads));
 }
 
 } // namespace
