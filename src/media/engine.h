@@ -30,6 +30,28 @@
 // UI objects directly, and may call the non-blocking members of Engine (never
 // open(), close(), the wait*() helpers or the destructor).
 
+// Frame numbers
+// - Frame n is the n-th frame slot of the container in presentation order
+//   (edit lists applied, frames marked for discarding left out); its time is
+//   its timestamp minus that of frame 0. In a clean file that is the
+//   sequence a sequential decode presents.
+// - Damage never shifts the numbers. A slot whose packet is damaged or does
+//   not decode keeps its number and time and shows the last clean picture
+//   before it; so do the frames after it up to the next clean start point
+//   (they are decoded from damaged references) and the B-frames just before
+//   it (they may refer to it). A picture the decoder flags as damaged or
+//   concealed counts as damaged: its concealment is never shown, because
+//   with frame threads it differs from one decoding to the next. Where a
+//   damaged stretch swallowed whole pictures (a program or transport stream
+//   whose headers were overwritten), the timestamps' jump next to it keeps
+//   their slots. The picture is the same however the frame is reached:
+//   stepping forward or back, jumping, playing. Clips with damage seen are
+//   decoded one frame at a time from then on, which gives the same pictures
+//   and damage flags every time.
+// - Streams without keyframes after the first (periodic intra refresh,
+//   recovery points only) are exact too: decoding starts early enough that
+//   the frame asked for is clean, as the sequential decode shows it.
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -211,9 +233,9 @@ public:
     // The frame shown for t seconds: the last frame whose time is at most t
     // (1 microsecond tolerance); 0 below the start; the last frame past the end.
     int64_t frameAtTime(double t) const;
-    // Decoding can start at frame n: it is the first clean frame of a start
-    // point of the index (a keyframe or recovery point). False until the
-    // index is complete.
+    // Decoding can start at frame n: its packet is a keyframe or a recovery
+    // point (after a recovery point the pictures are clean only a few frames
+    // later). False until the index is complete.
     bool isStartPoint(int64_t n) const;
 
     // Asks for frame n (clamped). Never blocks. The newest request wins:

@@ -1,10 +1,13 @@
 #include "frame_index.h"
 
+#include "damage_filter.h"
 #include "engine_tuning.h"
+#include "nal_units.h"
 #include "packet_decoder.h"
 #include "timestamps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -244,6 +247,50 @@ namespace {
         }
     }
 
+    // A frame as the decoding pass gave it.
+    struct DecodedFrame
+    {
+        int64_t ts, pos;
+        bool tsIdentifies; // its own timestamp, in order
+        bool damaged; // flagged by the decoder, or a packet refused just before it
+    };
+
+    // How far from a damaged picture, in frames, a jump in the timestamps
+    // counts as pictures the damage swallowed (B-frames move a picture this far).
+    constexpr int64_t damageReach = 4;
+    // More missing frames than this at one place is a timestamp gone wrong.
+    constexpr int64_t maxSwallowedFrames = 100;
+
+    // Adds the frames to the index. Damage that swallowed whole pictures
+    // (their headers overwritten) leaves a jump of whole frames in the
+    // timestamps next to a damaged picture: those slots keep their numbers
+    // and times, one frame each with no packet of its own. A jump in a clean
+    // stretch is a recording that dropped frames, and has no slots.
+    void addKeepingSwallowedSlots(
+        FrameIndexBuilder &index, const std::vector<DecodedFrame> &frames, const Pace &pace)
+    {
+        const int64_t count = int64_t(frames.size());
+        auto nearDamage = [&](int64_t i) {
+            for (int64_t j = std::max<int64_t>(0, i - damageReach);
+                 j < std::min(count, i + damageReach); ++j) {
+                if (frames[size_t(j)].damaged)
+                    return true;
+            }
+            return false;
+        };
+        for (int64_t i = 0; i < count; ++i) {
+            const DecodedFrame &f = frames[size_t(i)];
+            if (i > 0 && f.tsIdentifies && frames[size_t(i - 1)].tsIdentifies && nearDamage(i)) {
+                const int64_t from = frames[size_t(i - 1)].ts, step = tsSub(f.ts, from);
+                const int64_t missing = std::min(maxSwallowedFrames,
+                    int64_t(std::llround(double(step) / double(pace.nominal))) - 1);
+                for (int64_t k = 1; k <= missing; ++k)
+                    index.addFrame(tsAdd(from, step / (missing + 1) * k), -1, false);
+            }
+            index.addFrame(f.ts, f.pos, f.tsIdentifies);
+        }
+    }
+
     // Orders the frames as a sequential decode presents them.
     void indexFromDecoding(FrameIndexBuilder &index, const std::string &path, int streamIndex,
         const std::vector<PacketInfo> &packets, int threads, Interrupter *interrupter)
@@ -263,13 +310,17 @@ namespace {
         PacketPtr pkt = makePacket();
         AvFramePtr scratch = makeFrame();
         int64_t lastDur = pace.nominal;
+        std::vector<DecodedFrame> frames;
+        bool refused = false; // a packet refused since the last frame out
         auto take = [&](AVFrame *frame) {
-            const std::vector<int64_t> &ts = index.timestamps();
             int64_t t = frame->best_effort_timestamp;
-            bool reliable = t != AV_NOPTS_VALUE && (ts.empty() || saneStep(ts.back(), t, pace));
+            bool reliable
+                = t != AV_NOPTS_VALUE && (frames.empty() || saneStep(frames.back().ts, t, pace));
             if (!reliable)
-                t = ts.empty() ? 0 : tsAdd(ts.back(), lastDur);
-            index.addFrame(t, frame->pkt_pos, reliable);
+                t = frames.empty() ? 0 : tsAdd(frames.back().ts, lastDur);
+            frames.push_back(
+                { t, frame->pkt_pos, reliable, refused || DamageFilter::damaged(*frame) });
+            refused = false;
             lastDur = saneDuration(frame->pkt_duration, pace) ? frame->pkt_duration : pace.nominal;
             return true;
         };
@@ -278,10 +329,15 @@ namespace {
                 break;
             // A broken packet is dropped, as a sequential decode does.
             if (pkt->stream_index == streamIndex)
-                decodePacket(dec.get(), pkt.get(), scratch.get(), take);
+                refused = decodePacket(dec.get(), pkt.get(), scratch.get(), take).sendError < 0
+                    || refused;
             av_packet_unref(pkt.get());
         }
         decodePacket(dec.get(), nullptr, scratch.get(), take);
+        if (std::any_of(
+                frames.begin(), frames.end(), [](const DecodedFrame &f) { return f.damaged; }))
+            index.setDamaged();
+        addKeepingSwallowedSlots(index, frames, pace);
         if (index.count() == 0)
             return;
         index.setLastDuration(lastDur);
@@ -366,14 +422,16 @@ namespace {
 
     // Every video packet of the file, in file order.
     std::vector<PacketInfo> scanPackets(
-        AVFormatContext *fmt, int streamIndex, Interrupter *interrupter)
+        AVFormatContext *fmt, int streamIndex, Interrupter *interrupter, bool *damaged)
     {
         std::vector<PacketInfo> packets;
         PacketPtr pkt = makePacket();
+        const AVCodecParameters &par = *fmt->streams[streamIndex]->codecpar;
         while (!interrupter->shouldStop()) {
             if (av_read_frame(fmt, pkt.get()) < 0)
                 break;
             if (pkt->stream_index == streamIndex) {
+                *damaged = *damaged || (pkt->flags & AV_PKT_FLAG_CORRUPT) || brokenUnits(par, *pkt);
                 packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
                     (pkt->flags & AV_PKT_FLAG_KEY) != 0, (pkt->flags & AV_PKT_FLAG_DISCARD) != 0,
                     pkt->size });
@@ -406,10 +464,13 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
     const char *name = fmt->iformat->name;
     const bool byteSeek = !std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts");
     const Pace pace = paceOf(st);
-    std::vector<PacketInfo> packets = scanPackets(fmt.get(), streamIndex, interrupter);
+    bool damaged = false;
+    std::vector<PacketInfo> packets = scanPackets(fmt.get(), streamIndex, interrupter, &damaged);
 
     FrameIndexBuilder index(st->time_base);
     index.setByteSeek(byteSeek);
+    if (damaged)
+        index.setDamaged();
     if (timestampsReliable(fmt.get(), packets, pace)) {
         indexFromPackets(index, packets, pace);
         index.setHead(headOf(packets));

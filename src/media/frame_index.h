@@ -57,6 +57,9 @@ public:
     // A packet's position or timestamp names the frame it carries, before
     // decoding it: not so for an order found by decoding or a provisional one.
     bool packetsIdentifyFrames() const { return !m_decoded && !m_provisional; }
+    // Damage was seen while indexing (a broken packet, a picture the decoder
+    // flagged): decode exactly (see VideoReader).
+    bool damaged() const { return m_damaged; }
 
 private:
     friend class FrameIndexBuilder;
@@ -69,6 +72,7 @@ private:
     bool m_byteSeek = false;
     bool m_decoded = false;
     bool m_provisional = false;
+    bool m_damaged = false;
     std::unordered_map<int64_t, int64_t> m_byPos; // only positions of exactly one frame
     std::unordered_map<int64_t, int64_t> m_byTs; // only timestamps of exactly one frame
 };
@@ -83,6 +87,7 @@ public:
     void setByteSeek(bool byteSeek) { m_index->m_byteSeek = byteSeek; }
     void setDecoded() { m_index->m_decoded = true; }
     void setProvisional() { m_index->m_provisional = true; }
+    void setDamaged() { m_index->m_damaged = true; }
     void setLastDuration(int64_t duration) { m_index->m_lastDuration = duration; }
     // The next frame: its timestamp, its packet's byte position (-1 when
     // unknown), and whether that timestamp identifies it when decoded.

@@ -43,9 +43,14 @@ Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex 
     return s;
 }
 
+bool reachableForward(int64_t last, int64_t n, int64_t startAnchor)
+{
+    return last >= 0 && last < n && last + tuning::forwardReachFrames >= startAnchor;
+}
+
 bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
 {
-    return last >= 0 && last < n && last + tuning::forwardReachFrames >= index.startFor(n).anchor;
+    return reachableForward(last, n, index.startFor(n).anchor);
 }
 
 } // namespace media

@@ -35,7 +35,8 @@ struct Stretch
 Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index);
 
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
-// than a seek to n's start point.
+// than a seek to n's start point, whose first clean frame is `startAnchor`.
+bool reachableForward(int64_t last, int64_t n, int64_t startAnchor);
 bool reachableForward(int64_t last, int64_t n, const FrameIndex &index);
 
 } // namespace media

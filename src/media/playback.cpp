@@ -53,7 +53,7 @@ void Engine::Impl::skipToClock(PlayRun &run)
     // Decoding has fallen a start point behind the clock: go on from the
     // start point at the clock; the frames in between are dropped.
     const int64_t atClock = run.index->frameAt(clockNow());
-    const int64_t restart = run.index->startFor(atClock).anchor;
+    const int64_t restart = m_reader->startFor(atClock).anchor;
     if (restart > run.next + 1 && !m_cache.contains(run.next))
         run.next = restart;
 }

@@ -1,6 +1,7 @@
 #include "video_reader.h"
 
 #include "engine_tuning.h"
+#include "nal_units.h"
 #include "packet_decoder.h"
 
 #include <algorithm>
@@ -75,12 +76,40 @@ AvFramePtr VideoReader::firstFrame()
     if (budget.spent())
         resumeReading(m_fmt.get());
     if (frame)
-        m_last = 0;
+        m_last = m_lastTaken = 0;
     return frame;
+}
+
+int64_t VideoReader::regionOf(int64_t frame) const
+{
+    return m_index ? m_index->startFor(frame).anchor : 0;
+}
+
+void VideoReader::useExactDecoder(bool exact)
+{
+    if (exact == m_exact)
+        return;
+    if (!m_spareDec)
+        m_spareDec = openDecoder(stream(), 1);
+    std::swap(m_dec, m_spareDec);
+    m_exact = exact;
 }
 
 void VideoReader::seek(const StartPoint &start)
 {
+    useExactDecoder(
+        m_damagedRegions.count(regionOf(start.anchor)) > 0 || (m_index && m_index->damaged()));
+    restart(start);
+}
+
+void VideoReader::restart(const StartPoint &start)
+{
+    m_start = start;
+    m_startHit = false;
+    m_startRefreshes = true;
+    m_lastTaken = -1;
+    m_mayBeLeftOut.clear();
+    m_damage.reset();
     avcodec_flush_buffers(m_dec.get());
     av_packet_unref(m_pkt.get());
     m_ready.clear();
@@ -131,18 +160,28 @@ bool VideoReader::readPacket()
         if (hit || passed) {
             m_skipUntilPos = -1;
             m_skipUntilDts = AV_NOPTS_VALUE;
+            m_startHit = hit;
+            m_startRefreshes = isFullRefresh(*stream()->codecpar, *m_pkt);
+            // After a recovery point every frame counts until the pictures
+            // are clean: the decoder gives none if frames are left out.
+            if (!m_startRefreshes)
+                m_skipBefore = -1;
             return true;
         }
         av_packet_unref(m_pkt.get());
     }
 }
 
-AVDiscard VideoReader::discardFor(const AVPacket &packet) const
+AVDiscard VideoReader::discardFor(const AVPacket &packet)
 {
     if (m_skipBefore <= 0 || !m_index || !m_index->packetsIdentifyFrames())
         return AVDISCARD_DEFAULT;
     int64_t n = m_index->identify(packet.pos, packet.pts);
-    return n >= 0 && n < m_skipBefore ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    if (n < 0 || n >= m_skipBefore)
+        return AVDISCARD_DEFAULT;
+    if (mayBeNonReference(*stream()->codecpar, packet))
+        m_mayBeLeftOut.insert(n);
+    return AVDISCARD_NONREF;
 }
 
 bool VideoReader::feed()
@@ -179,16 +218,80 @@ AvFramePtr VideoReader::takeReady()
     return frame;
 }
 
+bool VideoReader::checkFirstFrame(const AVFrame &frame, int64_t id)
+{
+    if (m_start.fileStart || !m_startHit || !m_index)
+        return true;
+    if (DamageFilter::damaged(frame) || (m_startRefreshes && id > m_start.anchor)) {
+        // Damage at the start point: decode through it from the one before,
+        // as a sequential decode does, so that it shows the same.
+        m_learned.forbid(m_start);
+        m_damagedRegions.insert(regionOf(id));
+        useExactDecoder(true);
+        restart(startFor(m_start.anchor - 1));
+        return false;
+    }
+    m_learned.learn(m_start, id);
+    return true;
+}
+
+int64_t VideoReader::nextSlot(int64_t id) const
+{
+    if (m_lastTaken < 0)
+        return id;
+    int64_t slot = m_lastTaken + 1;
+    while (slot < id && m_mayBeLeftOut.count(slot))
+        ++slot;
+    return slot;
+}
+
+bool VideoReader::leftOutAfter(int64_t frame) const
+{
+    for (int64_t n : m_mayBeLeftOut) {
+        if (n > frame)
+            return true;
+    }
+    return false;
+}
+
+bool VideoReader::noteDamage(int64_t frame)
+{
+    m_damagedRegions.insert(regionOf(frame));
+    if (m_exact)
+        return false;
+    // Frame threads conceal damage differently from run to run, and flag it
+    // only now and then: decode the stretch again, one frame at a time.
+    useExactDecoder(true);
+    restart(startFor(regionOf(frame)));
+    return true;
+}
+
+void VideoReader::redoWithoutSkipping()
+{
+    m_skipBefore = -1;
+    restart(m_start);
+}
+
 AvFramePtr VideoReader::next(int64_t *number)
 {
     for (;;) {
+        AvFramePtr picture;
+        if (m_damage.pop(number, &picture)) {
+            m_last = *number;
+            return picture;
+        }
         if (m_interrupter->shouldStop())
             return nullptr;
         AvFramePtr frame = takeReady();
         if (!frame) {
-            if (!feed())
-                return nullptr;
-            continue;
+            if (feed())
+                continue;
+            m_damage.flush();
+            if (m_damage.pop(number, &picture)) {
+                m_last = *number;
+                return picture;
+            }
+            return nullptr;
         }
         int64_t id = m_index ? m_index->identify(frame->pkt_pos, frame->best_effort_timestamp) : -1;
         if (m_needAnchor) {
@@ -198,17 +301,30 @@ AvFramePtr VideoReader::next(int64_t *number)
             if (id < m_anchor)
                 continue; // a leading picture of an open GOP, or garbage before the start
             m_needAnchor = false;
+            if (!checkFirstFrame(*frame, id))
+                continue;
         } else {
             if (id < 0)
-                id = m_last + 1;
-            if (id <= m_last)
+                id = m_lastTaken + 1;
+            if (id <= m_lastTaken)
                 continue;
         }
         if (m_index && id >= m_index->count())
             continue;
-        m_last = id;
-        *number = id;
-        return frame;
+        if (!m_exact && m_damagedRegions.count(regionOf(id))) {
+            noteDamage(id); // a stretch known to be damaged: decode it exactly
+            continue;
+        }
+        // Slots between the last one and this frame gave no picture.
+        bool begins = false;
+        for (int64_t slot = nextSlot(id); slot < id; slot = nextSlot(id)) {
+            begins = m_damage.push(slot, nullptr, false) || begins;
+            m_lastTaken = slot;
+        }
+        begins = m_damage.push(id, std::move(frame), startFor(id).anchor == id) || begins;
+        m_lastTaken = id;
+        if (begins && !noteDamage(id) && leftOutAfter(m_damage.lastClean()))
+            redoWithoutSkipping();
     }
 }
 

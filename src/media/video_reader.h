@@ -4,10 +4,13 @@
 // then yields exactly numbered frames in presentation order. Used by one
 // thread at a time (the video thread).
 
+#include "damage_filter.h"
 #include "frame_index.h"
+#include "learned_starts.h"
 
 #include <deque>
 #include <functional>
+#include <unordered_set>
 
 namespace media {
 
@@ -30,11 +33,16 @@ public:
     // Decodes the first frame the file shows (frame 0), before any index exists.
     AvFramePtr firstFrame();
 
-    // Places the decoder at `start`; the next frames out are start.anchor,
-    // start.anchor + 1, ...
+    // The start point to decode from for frame n, as far as seeks have shown
+    // where each one gives its first clean frame (its anchor then).
+    StartPoint startFor(int64_t n) const { return m_learned.startFor(*m_index, n); }
+    // Places the decoder at `start` (from startFor()); the next frames out
+    // are start.anchor, start.anchor + 1, ...
     void seek(const StartPoint &start);
     // The next frame in presentation order and its number, or nullptr at the
     // end of the stream. Frames before the start point's anchor are skipped.
+    // Every slot of the index gets a picture; damaged ones show the last
+    // clean picture before them (DamageFilter).
     AvFramePtr next(int64_t *number);
     // Number of the last frame next() returned (-1 right after seek()).
     int64_t last() const { return m_last; }
@@ -44,6 +52,8 @@ public:
     {
         m_index = std::move(index);
         m_last = -1;
+        m_learned.clear();
+        m_damagedRegions.clear();
     }
     const IndexPtr &index() const { return m_index; }
     // Frames numbered below n that no other frame refers to are not decoded
@@ -62,8 +72,30 @@ private:
     bool feed();
     AvFramePtr takeReady();
     // Frames of packets that no other frame refers to and that lie before
-    // m_skipBefore are not decoded.
-    AVDiscard discardFor(const AVPacket &packet) const;
+    // m_skipBefore are not decoded; those that may be are noted.
+    AVDiscard discardFor(const AVPacket &packet);
+    // Learns from the first frame after a seek where that start point gives
+    // clean pictures; false when it gave a damaged one (or, after a keyframe
+    // that refreshes the decoder, a later one) and the reader went on from
+    // an earlier start point instead.
+    bool checkFirstFrame(const AVFrame &frame, int64_t id);
+    // The first slot after the last one taken that should come out before
+    // frame `id` (frames left out on purpose do not count); id when none.
+    int64_t nextSlot(int64_t id) const;
+    // A damaged stretch begins after frames that were left out on purpose:
+    // the last clean picture before it is not known.
+    bool leftOutAfter(int64_t frame) const;
+    void redoWithoutSkipping();
+    // seek() without choosing the decoder.
+    void restart(const StartPoint &start);
+    // The start point anchor of the stretch frame `frame` lies in.
+    int64_t regionOf(int64_t frame) const;
+    // The single-threaded decoder (exact: the same pictures and damage
+    // flags every time) or the frame-threaded one.
+    void useExactDecoder(bool exact);
+    // Damage seen at `frame`: its stretch is decoded exactly from now on.
+    // True when the reader went back to the stretch's start to do so.
+    bool noteDamage(int64_t frame);
 
     std::string m_path;
     Interrupter *m_interrupter;
@@ -84,6 +116,16 @@ private:
     int64_t m_skipUntilDts = AV_NOPTS_VALUE;
     int64_t m_skipBefore = -1;
     ReadBudget *m_budget = nullptr; // while firstFrame() reads
+    int64_t m_lastTaken = -1; // the last slot handed to m_damage
+    StartPoint m_start; // where the last seek went
+    bool m_startHit = false; // the seek found the start point's own packet
+    bool m_startRefreshes = true; // that packet refreshes the decoder (not a recovery point)
+    std::unordered_set<int64_t> m_mayBeLeftOut; // frames not decoded because of setSkipBefore
+    CodecPtr m_spareDec; // the decoder not in use (the single-threaded one made when needed)
+    bool m_exact = false; // m_dec is the single-threaded decoder
+    std::unordered_set<int64_t> m_damagedRegions; // start anchors of stretches with damage
+    LearnedStarts m_learned;
+    DamageFilter m_damage;
 };
 
 } // namespace media

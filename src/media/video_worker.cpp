@@ -93,11 +93,11 @@ void Engine::Impl::decodeRun(
     if (!index)
         return;
     const uint64_t startSerial = goal().serial;
-    const StartPoint *start = &index->startFor(needFrom);
+    StartPoint start = m_reader->startFor(needFrom);
     m_reader->setSkipBefore(skipBefore);
     bool justSeeked = false;
-    if (!reachableForward(m_reader->last(), needFrom, *index) || m_reader->atEnd()) {
-        m_reader->seek(*start);
+    if (!reachableForward(m_reader->last(), needFrom, start.anchor) || m_reader->atEnd()) {
+        m_reader->seek(start);
         justSeeked = true;
     }
     int retries = 0;
@@ -106,10 +106,16 @@ void Engine::Impl::decodeRun(
         AvFramePtr raw = m_reader->next(&n);
         if (!raw)
             return; // end of the stream, or closing
-        if (justSeeked && n > needFrom && retries < tuning::seekRetries && start->anchor > 0) {
-            // The seek landed past the start point: start again from the one before.
-            start = &index->startFor(start->anchor - 1);
-            m_reader->seek(*start);
+        if (justSeeked && n > needFrom && retries < tuning::seekRetries && start.anchor > 0
+            && !start.fileStart) {
+            // The first clean frame is past the one asked for (a recovery point
+            // whose refresh had not passed, or a seek that landed late): start
+            // again from an earlier start point.
+            StartPoint earlier = m_reader->startFor(needFrom);
+            if (earlier.anchor >= start.anchor)
+                earlier = m_reader->startFor(start.anchor - 1);
+            start = earlier;
+            m_reader->seek(start);
             ++retries;
             continue;
         }
@@ -139,7 +145,8 @@ void Engine::Impl::decodeRun(
             return;
         if (!g.delivered) {
             // A request is open: go on only if this run gets there soon.
-            if (g.target > n && reachableForward(n, g.target, *index)) {
+            if (g.target > n
+                && reachableForward(n, g.target, m_reader->startFor(g.target).anchor)) {
                 end = std::max(end, g.target);
                 continue;
             }
@@ -252,7 +259,7 @@ void Engine::Impl::answerRequest(const Goal &g)
 void Engine::Impl::fallBackToNearest(const Goal &g)
 {
     // Decoding could not give this frame (a broken file): show the nearest
-    // earlier one rather than wait forever.
+    // earlier picture under this frame's number rather than wait forever.
     FramePtr nearest;
     for (int64_t n = g.target; n >= 0 && !nearest && g.target - n < tuning::nearestFrameSearch; --n)
         nearest = m_cache.find(n);
@@ -265,7 +272,11 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
             return;
         }
     }
-    deliver(nearest, g.serial);
+    AvFramePtr picture = makeFrame();
+    if (av_frame_ref(picture.get(), nearest->avFrame()) >= 0)
+        deliver(makeShared(std::move(picture), g.target), g.serial);
+    else
+        deliver(nearest, g.serial);
 }
 
 bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)

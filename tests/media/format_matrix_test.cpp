@@ -1,12 +1,17 @@
 // Every format of the matrix: the frame count equals what a sequential decode
 // gives, and frames asked for by number or by time, first, last, random and
-// walking backwards, are exactly the ones the numbers say.
+// walking backwards, are exactly the ones the numbers say. Damaged clips keep
+// the numbers and times of their undamaged source, and every frame shows one
+// picture however it is reached.
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -33,6 +38,10 @@ const Clip clips[] = {
     { "editlist.mp4", "MP4 cut mid-GOP by stream copy (edit list)" },
     { "interlaced.ts", "interlaced H.264 transport stream, timestamps wrapping" },
     { "clip.mp4", "the everyday clip, with sound" },
+    { "intra_refresh.ts", "H.264 transport stream, periodic intra refresh (recovery points only)" },
+    { "intra_refresh.mp4", "H.264 MP4, periodic intra refresh (recovery points only)" },
+    { "intra_refresh_cut.ts", "intra refresh transport stream cut in the middle of a refresh" },
+    { "open_gop.ts", "H.264 transport stream, open GOPs (recovery points only)" },
 };
 
 void PrintTo(const Clip &clip, std::ostream *os)
@@ -123,6 +132,123 @@ TEST_P(FormatMatrix, PositionsByTimeAreExact)
 
 INSTANTIATE_TEST_SUITE_P(Clips, FormatMatrix, ::testing::ValuesIn(clips),
     [](const ::testing::TestParamInfo<Clip> &info) {
+        std::string name = info.param.file;
+        for (char &c : name) {
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+struct DamagedClip
+{
+    const char *file;
+    const char *source; // the same clip undamaged
+    const char *what;
+};
+
+const DamagedClip damagedClips[] = {
+    { "damaged_twice.mp4", "damage_source.mp4", "H.264 MP4, two packets lost" },
+    { "damaged_twice.mpg", "damage_source.mpg", "MPEG-2 program stream, a picture swallowed" },
+    { "damaged_twice.avi", "damage_source.avi", "MPEG-4 Part 2 AVI, concealed stretches" },
+};
+
+void PrintTo(const DamagedClip &clip, std::ostream *os)
+{
+    *os << clip.file << " (" << clip.what << ")";
+}
+
+// A frame as shown: its picture's checksum and the number drawn into it.
+struct Shown
+{
+    std::string checksum;
+    int code = -1;
+};
+
+class DamagedClips : public ::testing::TestWithParam<DamagedClip>
+{
+protected:
+    // Walks `order` on a fresh engine with a cache too small to hold the
+    // clip, so that each way decodes for itself.
+    std::map<int64_t, Shown> visit(const std::vector<int64_t> &order)
+    {
+        media::Engine engine;
+        media::EngineSettings settings;
+        settings.cacheBytes = 4 << 20;
+        engine.setSettings(settings);
+        engine.open(fixture(GetParam().file));
+        EXPECT_TRUE(engine.waitIndexComplete(30000));
+        std::map<int64_t, Shown> shown;
+        for (int64_t n : order) {
+            media::FramePtr f = engine.waitFrame(n, 10000);
+            if (!f || f->index() != n) {
+                ADD_FAILURE() << "frame " << n
+                              << (f ? " answered by another number" : " timed out");
+                continue;
+            }
+            shown[n] = { checksumOf(*f), codeOf(*f) };
+        }
+        return shown;
+    }
+};
+
+// The undamaged source of a damaged clip numbers every slot; damage loses
+// none of them and moves no time.
+TEST_P(DamagedClips, SlotsKeepTheirNumbersAndTimes)
+{
+    media::Engine source, damaged;
+    source.open(fixture(GetParam().source));
+    damaged.open(fixture(GetParam().file));
+    ASSERT_TRUE(source.waitIndexComplete(30000));
+    ASSERT_TRUE(damaged.waitIndexComplete(30000));
+    const int64_t count = source.frameCount();
+    ASSERT_EQ(damaged.frameCount(), count);
+    for (int64_t n = 0; n < count; ++n) {
+        EXPECT_NEAR(damaged.frameTime(n), source.frameTime(n), 1e-6) << "time of frame " << n;
+        EXPECT_EQ(damaged.frameAtTime(damaged.frameTime(n)), n);
+    }
+}
+
+// Every frame shows the same picture stepping forward, stepping back and
+// jumping; outside the two damaged stretches that is its own number.
+TEST_P(DamagedClips, EveryWayToAFrameShowsOnePicture)
+{
+    media::Engine probe;
+    probe.open(fixture(GetParam().source));
+    ASSERT_TRUE(probe.waitIndexComplete(30000));
+    const int64_t count = probe.frameCount();
+    std::vector<int64_t> forward(static_cast<size_t>(count));
+    std::iota(forward.begin(), forward.end(), 0);
+    std::vector<int64_t> backward(forward.rbegin(), forward.rend());
+    std::vector<int64_t> jumps = forward;
+    std::shuffle(jumps.begin(), jumps.end(), std::mt19937(11));
+
+    std::map<int64_t, Shown> byForward = visit(forward);
+    std::map<int64_t, Shown> byBackward = visit(backward);
+    std::map<int64_t, Shown> byJumps = visit(jumps);
+    ASSERT_EQ(byForward.size(), size_t(count));
+    std::vector<std::pair<int64_t, int64_t>> damage; // stretches not showing their own number
+    for (int64_t n = 0; n < count; ++n) {
+        const Shown &f = byForward[n];
+        EXPECT_EQ(byBackward[n].checksum, f.checksum) << "frame " << n << " stepping back";
+        EXPECT_EQ(byJumps[n].checksum, f.checksum) << "frame " << n << " by a jump";
+        if (f.code == n)
+            continue;
+        if (!damage.empty() && damage.back().second == n - 1)
+            damage.back().second = n;
+        else
+            damage.push_back({ n, n });
+    }
+    // Damage reaches at most to the next keyframe (a GOP of 25 and its B-frames).
+    const int64_t longestStretch = 30;
+    EXPECT_LE(damage.size(), 2u);
+    for (auto [from, to] : damage) {
+        EXPECT_LE(to - from + 1, longestStretch) << "frames " << from << " to " << to;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(damagedClips),
+    [](const ::testing::TestParamInfo<DamagedClip> &info) {
         std::string name = info.param.file;
         for (char &c : name) {
             if (!isalnum(static_cast<unsigned char>(c)))

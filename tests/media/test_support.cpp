@@ -3,6 +3,7 @@
 #include "frame_code.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/md5.h>
 }
 
 std::string fixture(const std::string &name)
@@ -76,4 +79,22 @@ int codeOf(const media::VideoFrame &frame)
     if (!converter.convert(frame, bgra.data(), w, h, w * 4))
         return -2;
     return qdvReadFrameCode(bgra.data(), w, h, w * 4);
+}
+
+std::string checksumOf(const media::VideoFrame &frame)
+{
+    const AVFrame *f = frame.avFrame();
+    const auto format = static_cast<AVPixelFormat>(f->format);
+    const int size = av_image_get_buffer_size(format, f->width, f->height, 1);
+    if (size <= 0)
+        return "no picture";
+    std::vector<uint8_t> packed(static_cast<size_t>(size));
+    av_image_copy_to_buffer(
+        packed.data(), size, f->data, f->linesize, format, f->width, f->height, 1);
+    uint8_t digest[16];
+    av_md5_sum(digest, packed.data(), size);
+    char hex[2 * sizeof digest + 1];
+    for (size_t i = 0; i < sizeof digest; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return hex;
 }

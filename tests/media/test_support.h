@@ -21,3 +21,5 @@ Reference decodeSequentially(const std::string &path);
 
 // The number drawn into an engine frame, read from its BGRA conversion.
 int codeOf(const media::VideoFrame &frame);
+// A checksum of the decoded picture itself (every plane, visible pixels only).
+std::string checksumOf(const media::VideoFrame &frame);

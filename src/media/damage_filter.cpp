@@ -1,0 +1,89 @@
+#include "damage_filter.h"
+
+namespace media {
+
+void DamageFilter::reset()
+{
+    m_held.clear();
+    m_out.clear();
+    m_lastClean.reset();
+    m_lastCleanId = -1;
+    m_inDamage = false;
+}
+
+bool DamageFilter::damaged(const AVFrame &frame)
+{
+    return (frame.flags & AV_FRAME_FLAG_CORRUPT) || frame.decode_error_flags != 0;
+}
+
+AvFramePtr DamageFilter::repeat() const
+{
+    if (!m_lastClean)
+        return nullptr;
+    AvFramePtr copy = makeFrame();
+    if (av_frame_ref(copy.get(), m_lastClean.get()) < 0)
+        return nullptr;
+    // Not a picture of its own: no type, no packet.
+    copy->pict_type = AV_PICTURE_TYPE_NONE;
+    copy->key_frame = 0;
+    copy->pkt_size = -1;
+    return copy;
+}
+
+void DamageFilter::decide(Slot slot, bool bad)
+{
+    m_inDamage = m_inDamage || bad;
+    if (m_inDamage) {
+        AvFramePtr shown = repeat();
+        // Before any clean picture of the run there is nothing better than the decoder's.
+        if (!shown)
+            shown = std::move(slot.second);
+        if (shown)
+            m_out.push_back({ slot.first, std::move(shown) });
+        return;
+    }
+    m_lastClean = makeFrame();
+    if (av_frame_ref(m_lastClean.get(), slot.second.get()) < 0)
+        m_lastClean.reset();
+    m_lastCleanId = slot.first;
+    m_out.push_back(std::move(slot));
+}
+
+bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart)
+{
+    const bool bad = !frame || damaged(*frame);
+    if (!bad && frame->pict_type == AV_PICTURE_TYPE_B) {
+        m_held.push_back({ id, std::move(frame) });
+        return false;
+    }
+    const bool begins = bad && !m_inDamage;
+    // This picture decides the B-frames before it, which may refer to it.
+    while (!m_held.empty()) {
+        decide(std::move(m_held.front()), bad);
+        m_held.pop_front();
+    }
+    if (cleanStart && !bad)
+        m_inDamage = false;
+    decide({ id, std::move(frame) }, bad);
+    return begins;
+}
+
+void DamageFilter::flush()
+{
+    while (!m_held.empty()) {
+        decide(std::move(m_held.front()), false);
+        m_held.pop_front();
+    }
+}
+
+bool DamageFilter::pop(int64_t *id, AvFramePtr *picture)
+{
+    if (m_out.empty())
+        return false;
+    *id = m_out.front().first;
+    *picture = std::move(m_out.front().second);
+    m_out.pop_front();
+    return true;
+}
+
+} // namespace media

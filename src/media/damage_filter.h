@@ -1,0 +1,51 @@
+#pragma once
+
+// What a damaged stretch shows. Frame n is the n-th frame slot of the index
+// whatever the damage. A slot whose packet gives no picture, or whose
+// picture the decoder flags as damaged or concealed, shows the last clean
+// picture before it, and so does every slot after it up to the next clean
+// start point (their references are damaged), and the B-frames just before
+// it (they may refer to it). The decoder's own concealment is never shown:
+// with frame threads it differs from run to run, so a frame would look
+// different stepping forward and jumping to it.
+// Used by the video thread only, on the slots of one decoding run in
+// presentation order.
+
+#include "av_ptr.h"
+
+#include <deque>
+#include <utility>
+
+namespace media {
+
+class DamageFilter
+{
+public:
+    // A new decoding run (after a seek): nothing seen yet.
+    void reset();
+    // Whether the decoder marked this picture as damaged or concealed.
+    static bool damaged(const AVFrame &frame);
+    // The next slot of the run: its picture, or nullptr when it gave none.
+    // `cleanStart`: the frame is the first clean one of a start point, which
+    // ends a damaged stretch. True when this slot begins a damaged stretch.
+    bool push(int64_t id, AvFramePtr frame, bool cleanStart);
+    // The end of the run: every slot held back is decided.
+    void flush();
+    // The next decided slot and the picture it shows; false when none is.
+    bool pop(int64_t *id, AvFramePtr *picture);
+    // The number of the last clean frame of the run (-1 before one).
+    int64_t lastClean() const { return m_lastCleanId; }
+
+private:
+    using Slot = std::pair<int64_t, AvFramePtr>;
+    void decide(Slot slot, bool bad);
+    AvFramePtr repeat() const;
+
+    std::deque<Slot> m_held; // B-frames, until the picture after them shows they are clean
+    std::deque<Slot> m_out; // decided, in presentation order
+    AvFramePtr m_lastClean; // a reference to the last clean picture of the run
+    int64_t m_lastCleanId = -1;
+    bool m_inDamage = false;
+};
+
+} // namespace media
