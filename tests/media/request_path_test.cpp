@@ -16,10 +16,12 @@ namespace {
 
 TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
 {
-    media::Engine engine;
+    // Declared before the engine, which outlives them otherwise: its threads
+    // may call back until the engine is destroyed.
     std::mutex mutex;
     std::map<uint64_t, int64_t> asked; // serial -> frame
     std::vector<std::pair<uint64_t, int64_t>> answers;
+    media::Engine engine;
     engine.setFrameCallback([&](const media::FramePtr &f, uint64_t serial) {
         std::lock_guard lock(mutex);
         answers.push_back({ serial, f->index() });
@@ -57,9 +59,9 @@ TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
 // stepping benchmark measures it.)
 TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
 {
-    media::Engine engine;
     std::mutex mutex;
     std::vector<int64_t> shown;
+    media::Engine engine; // after what its callback uses, so that it stops first
     engine.setFrameCallback([&](const media::FramePtr &f, uint64_t serial) {
         std::lock_guard lock(mutex);
         if (serial >= engine.currentSerial())
@@ -210,8 +212,8 @@ TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
 
 TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
 {
-    media::Engine engine;
     std::atomic<int> completions { 0 };
+    media::Engine engine; // after what its callback uses, so that it stops first
     engine.setIndexCallback([&] { ++completions; });
     engine.open(fixture("mpeg4_bframes.avi"));
     EXPECT_GT(engine.frameCount(), 0); // an estimate or already exact
