@@ -26,11 +26,12 @@ int64_t FrameCache::limitLocked() const
     return std::max(m_budget - m_reserveFrames * m_frameBytes, 2 * m_frameBytes);
 }
 
-void FrameCache::setFocus(int64_t frame, int direction)
+void FrameCache::setFocus(int64_t frame, int direction, Keep keep)
 {
     std::lock_guard lock(m_mutex);
     m_focus = frame;
     m_direction = direction < 0 ? -1 : 1;
+    m_keep = keep;
 }
 
 void FrameCache::insert(const FramePtr &frame)
@@ -54,9 +55,11 @@ void FrameCache::trim()
         // Moving forward, after the focus counts a little more than before it:
         // steps are answered from either side, but a refill forwards is cheap.
         // Moving back, the frames before the focus are the dear ones.
+        // Playing, what is before the focus is done with.
         const int64_t before = m_focus - first->first, after = last->first - m_focus;
-        const bool dropFirst = m_direction > 0 ? before > after * tuning::keptBehindWhenForward
-                                               : after * tuning::keptPassedWhenBack <= before;
+        const bool dropFirst = m_keep == Keep::AheadOfFocus ? before > 0
+            : m_direction > 0 ? before > after * tuning::keptBehindWhenForward
+                              : after * tuning::keptPassedWhenBack <= before;
         auto victim = dropFirst ? first : last;
         m_bytes -= int64_t(victim->second->bytes());
         m_frames.erase(victim);

@@ -19,8 +19,13 @@ public:
     // Frames the decoder holds on its own (references, frames in flight):
     // the budget covers them too, so the cache keeps that much less.
     void setReserveFrames(int64_t frames);
-    // direction: +1 while the user moves forward, -1 while back.
-    void setFocus(int64_t frame, int direction = 1);
+    // direction: +1 while the user moves forward, -1 while back. keep: what a
+    // full cache gives up first: around the focus, by the direction's rule
+    // (stepping); ahead of it, every frame behind the focus first (playback,
+    // where the frames behind are done with and those ahead cannot be
+    // decoded again without a seek).
+    enum class Keep { AroundFocus, AheadOfFocus };
+    void setFocus(int64_t frame, int direction = 1, Keep keep = Keep::AroundFocus);
     // Adds a frame (replacing one of the same number) and trims to the budget.
     void insert(const FramePtr &frame);
     FramePtr find(int64_t n) const;
@@ -44,6 +49,7 @@ private:
     int64_t m_budget = defaultCacheBytes;
     int64_t m_focus = 0;
     int m_direction = 1;
+    Keep m_keep = Keep::AroundFocus;
     int64_t m_frameBytes = 0; // size of the last frame added
     int64_t m_reserveFrames = 0;
 };

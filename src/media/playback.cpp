@@ -70,7 +70,7 @@ void Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto)
 
 FramePtr Engine::Impl::frameToPlay(const PlayRun &run)
 {
-    m_cache.setFocus(run.next);
+    m_cache.setFocus(run.next, 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
     decodeAhead(run, run.next, run.next + tuning::playRefillFrames);

@@ -65,6 +65,7 @@ TEST(FrameCache, FarthestFromTheFocusGoFirstAheadCountingDouble)
     {
         int64_t focus;
         int64_t kept, dropped; // a frame that must stay, one that must go
+        media::FrameCache::Keep keep = media::FrameCache::Keep::AroundFocus;
     };
     // Frames 0..9 added in turn with room for 8: two go. The first behind
     // the focus goes when it is more than twice as far as the last ahead.
@@ -73,11 +74,14 @@ TEST(FrameCache, FarthestFromTheFocusGoFirstAheadCountingDouble)
         { 9, 3, 0 }, // all behind: 0 and 1 go
         { 6, 1, 9 }, // 0 (6 behind, 8 is 2 ahead) goes; then 9 (3 ahead), not 1 (5 behind)
         { 7, 9, 0 }, // 0 and 1 go
+        // Playing: behind the focus goes first, however near.
+        { 6, 9, 1, media::FrameCache::Keep::AheadOfFocus },
+        { 2, 9, 1, media::FrameCache::Keep::AheadOfFocus },
     };
     for (const Case &c : cases) {
         media::FrameCache cache;
         cache.setBudget(8 * frameBytes);
-        cache.setFocus(c.focus);
+        cache.setFocus(c.focus, 1, c.keep);
         for (int64_t n = 0; n < 10; ++n)
             cache.insert(picture(n));
         EXPECT_TRUE(cache.contains(c.focus)) << "focus " << c.focus;

@@ -1,5 +1,7 @@
 #include "bench.h"
 
+#include "plain_decode.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -102,9 +104,11 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     });
     engine.waitFrame(0, 20000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpuBeforePlay = processCpuSeconds();
     playSerial = engine.play();
     std::this_thread::sleep_for(std::chrono::seconds(options.playSeconds));
     engine.pause();
+    const double playCpu = processCpuSeconds() - cpuBeforePlay;
     engine.setFrameCallback(nullptr);
     const int64_t due = lastShown; // frames 1..lastShown fell due while playing
 
@@ -114,7 +118,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
         << json("random", randomJumps) << ", \"play\": {\"seconds\": " << options.playSeconds
         << ", \"shown\": " << shown << ", \"dropped\": " << std::max<int64_t>(0, due - shown)
-        << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
+        << ", \"cpu_s\": " << playCpu << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
         << ", \"cache_budget_mib\": " << (engine.settings().cacheBytes >> 20)
         << ", \"frames\": " << count << ", \"pace_ms\": " << options.paceMs << "}";
     return out.str();

@@ -10,6 +10,8 @@
 #include "bench.h"
 #include "engine.h"
 #include "frame_list.h"
+#include "media_input.h"
+#include "plain_decode.h"
 #include "png_writer.h"
 
 extern "C" {
@@ -165,10 +167,25 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
         std::cerr << "qdvtool: cannot open " << file << ": indexing did not finish\n";
         return 1;
     }
+    // The decoder's own pace on the frames playback shows, with the same threads.
+    const int threadCount
+        = settings.decodeThreads > 0 ? settings.decodeThreads : media::defaultDecodeThreads();
+    const int64_t playFrames = std::min(
+        engine.frameCount(), int64_t(std::ceil(engine.info().fps * options.playSeconds)));
+    PlainDecode limit;
+    try {
+        limit = plainDecode(file, threadCount, playFrames);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: cannot decode " << file << ": " << e.what() << "\n";
+        return 1;
+    }
     std::string figures = runBench(engine, options);
-    char open[64];
-    std::snprintf(open, sizeof open, ", \"open_ms\": %.1f}", openMs.count());
-    figures.replace(figures.size() - 1, 1, open);
+    char tail[256];
+    std::snprintf(tail, sizeof tail,
+        ", \"open_ms\": %.1f, \"decoder\": {\"threads\": %d, \"frames\": %lld, \"fps\": %.1f, "
+        "\"cpu_s\": %.2f}}",
+        openMs.count(), threadCount, (long long)limit.frames, limit.fps(), limit.cpuSeconds);
+    figures.replace(figures.size() - 1, 1, tail);
     std::cout << figures << "\n";
     return 0;
 }

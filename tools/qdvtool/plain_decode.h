@@ -1,0 +1,22 @@
+#pragma once
+
+// The decoder's own pace, for the benchmark to set its figures beside: a
+// plain decode of the first frames of a clip, as `ffmpeg -f null` does it.
+
+#include <cstdint>
+#include <string>
+
+struct PlainDecode
+{
+    int64_t frames = 0; // decoded (fewer when the clip is shorter)
+    double seconds = 0; // wall time
+    double cpuSeconds = 0; // of the whole process, every thread
+    double fps() const { return seconds > 0 ? double(frames) / seconds : 0; }
+};
+
+// Decodes the first `frames` frames of the best video stream of `path` with
+// `threads` frame threads. Throws media::MediaError when it cannot.
+PlainDecode plainDecode(const std::string &path, int threads, int64_t frames);
+
+// CPU seconds this process has used so far, every thread.
+double processCpuSeconds();
