@@ -31,15 +31,18 @@ void Engine::Impl::open(const std::string &path)
     m_interrupter.setDeadline(tuning::openDeadline);
     int requested;
     int64_t budget;
+    EngineSettings settings;
     {
         std::lock_guard lock(m_mutex);
         requested
             = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
-        budget = m_settings.cacheBytes;
-        m_cache.setBudget(budget);
+        settings = m_settings;
     }
     DecodePlan plan;
     auto threadsFor = [&](const AVFormatContext &fmt, const AVStream &st) {
+        // The budget follows the picture size.
+        budget = cacheBudgetFor(settings, st.codecpar->width, st.codecpar->height);
+        m_cache.setBudget(budget);
         plan = planDecoding(*st.codecpar, budget, requested, indexNeedsDecoding(&fmt));
         return plan.threads;
     };
@@ -378,13 +381,23 @@ void Engine::setAudioOutput(AudioOutput *output)
     old.reset();
 }
 
+int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height)
+{
+    const int64_t ceiling = std::max(settings.cacheBytes, settings.maxCacheBytes);
+    const double area = double(std::max(width, 1)) * double(std::max(height, 1));
+    const double scale = std::max(1.0, area / tuning::budgetReferencePixels);
+    return std::min<int64_t>(ceiling, int64_t(double(settings.cacheBytes) * scale));
+}
+
 void Engine::setSettings(const EngineSettings &settings)
 {
+    // The caller's thread, like open(): m_info stays as it is meanwhile.
     {
         std::lock_guard lock(m_impl->m_mutex);
         m_impl->m_settings = settings;
     }
-    m_impl->m_cache.setBudget(settings.cacheBytes);
+    m_impl->m_cache.setBudget(
+        cacheBudgetFor(settings, m_impl->m_info.width, m_impl->m_info.height));
 }
 
 EngineSettings Engine::settings() const
@@ -563,6 +576,11 @@ EngineStats Engine::stats() const
 {
     std::lock_guard lock(m_impl->m_mutex);
     return m_impl->m_stats;
+}
+
+int64_t Engine::cacheBudget() const
+{
+    return m_impl->m_cache.budget();
 }
 
 } // namespace media

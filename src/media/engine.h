@@ -161,16 +161,22 @@ public:
     virtual void setPaused(bool paused) = 0;
 };
 
-// Default budget of decoded pictures, in bytes.
+// Default budget of decoded pictures for pictures up to 1920x1080, in bytes.
 constexpr int64_t defaultCacheBytes = int64_t(512) << 20;
+// Default ceiling of the budget for larger pictures: at 3840x2160 it holds
+// about 120 frames, a whole group of pictures of most cameras and phones.
+constexpr int64_t defaultMaxCacheBytes = int64_t(1536) << 20;
 
 // Engine settings; change them with Engine::setSettings at any time (the
 // cache budget applies at once, the thread count from the next open()).
 struct EngineSettings
 {
     // Budget of decoded pictures: the cache plus the frames the decoder
-    // itself holds stay within it.
+    // itself holds stay within it. For pictures up to 1920x1080 it is
+    // cacheBytes; larger pictures get a budget that grows with their area,
+    // so that as many frames fit as at 1080p, up to maxCacheBytes.
     int64_t cacheBytes = defaultCacheBytes;
+    int64_t maxCacheBytes = defaultMaxCacheBytes;
     int decodeThreads = 0; // frame threads; 0 = chosen by the CPUs the process may use
                            // (fewer where the pictures would not fit the budget)
 };
@@ -181,6 +187,9 @@ struct EngineStats
     int64_t answeredFromCache = 0; // the frame was decoded before it was asked for
     int64_t answeredByDecoding = 0; // the answer waited for its frame to be decoded
 };
+
+// The budget of decoded pictures for pictures of width x height.
+int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height);
 
 // One open movie file (or none). Not copyable; owns its threads.
 class Engine
@@ -267,9 +276,11 @@ public:
     bool waitIndexComplete(int timeoutMs);
     FramePtr waitFrame(int64_t n, int timeoutMs);
 
-    // Bytes of decoded frames now held by the cache.
+    // Bytes of decoded frames now held by the cache, and the budget for the
+    // open clip's picture size.
     int64_t cacheBytesUsed() const;
     EngineStats stats() const;
+    int64_t cacheBudget() const;
 
     class Impl;
 

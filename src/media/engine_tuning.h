@@ -29,6 +29,9 @@ constexpr int maxDecodeThreads = 12;
 
 // ---- Memory ----------------------------------------------------------------
 
+// The picture size (1920x1080) up to which the cache budget is
+// EngineSettings::cacheBytes; larger pictures get more in proportion.
+constexpr double budgetReferencePixels = 1920.0 * 1080.0;
 // Frames the decoder holds besides its frame threads' own: references of the
 // longest H.264/HEVC reference list plus the frame being output.
 constexpr int64_t decoderHeldFrames = 6;

@@ -116,6 +116,12 @@ int64_t FrameCache::bytesUsed() const
     return m_bytes;
 }
 
+int64_t FrameCache::budget() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_budget;
+}
+
 void FrameCache::clear()
 {
     std::lock_guard lock(m_mutex);

@@ -37,6 +37,7 @@ public:
     // How many frames of the typical size fit into the budget.
     int64_t capacityFrames() const;
     int64_t bytesUsed() const;
+    int64_t budget() const;
     void clear();
 
 private:

@@ -131,3 +131,36 @@ TEST(FrameCache, RunsAroundAFrame)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CacheBudget, GrowsWithThePictureUpToItsCeiling)
+{
+    const int64_t mib = int64_t(1) << 20;
+    struct Case
+    {
+        int64_t atHd, ceiling;
+        int width, height;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        { 512 * mib, 1536 * mib, 1280, 720, 512 * mib }, // small pictures: the budget as set
+        { 512 * mib, 1536 * mib, 1920, 1080, 512 * mib },
+        { 512 * mib, 1536 * mib, 3840, 2160, 1536 * mib }, // four times, at the ceiling
+        { 256 * mib, 1536 * mib, 3840, 2160, 1024 * mib }, // four times
+        { 512 * mib, 1536 * mib, 7680, 4320, 1536 * mib },
+        { 2048 * mib, 1024 * mib, 3840, 2160,
+            2048 * mib }, // a ceiling below the budget: the budget
+        { 512 * mib, 1536 * mib, 0, 0, 512 * mib }, // no clip
+    };
+    for (const Case &c : cases) {
+        media::EngineSettings settings;
+        settings.cacheBytes = c.atHd;
+        settings.maxCacheBytes = c.ceiling;
+        EXPECT_EQ(media::cacheBudgetFor(settings, c.width, c.height), c.expected)
+            << c.width << "x" << c.height << " budget " << c.atHd / mib << " ceiling "
+            << c.ceiling / mib;
+    }
+}
+
+} // namespace

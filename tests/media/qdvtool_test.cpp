@@ -153,7 +153,8 @@ TEST(Qdvtool, BenchPrintsFigures)
     ToolRun r = qdvtool("bench " + fixture("h264_bframes.mp4") + " --steps 20 --jumps 5 --pace 1");
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char *key : { "\"forward\": {\"median_ms\": ", "\"backward\": {", "\"random\": {",
-             "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0" })
+             "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0",
+             "\"cpu_s\": ", "\"decoder\": {\"threads\": " })
         EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
     EXPECT_EQ(r.out.find("\"wrong\": 1"), std::string::npos) << r.out;
 }

@@ -119,7 +119,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
         << json("random", randomJumps) << ", \"play\": {\"seconds\": " << options.playSeconds
         << ", \"shown\": " << shown << ", \"dropped\": " << std::max<int64_t>(0, due - shown)
         << ", \"cpu_s\": " << playCpu << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
-        << ", \"cache_budget_mib\": " << (engine.settings().cacheBytes >> 20)
-        << ", \"frames\": " << count << ", \"pace_ms\": " << options.paceMs << "}";
+        << ", \"cache_budget_mib\": " << (engine.cacheBudget() >> 20) << ", \"frames\": " << count
+        << ", \"pace_ms\": " << options.paceMs << "}";
     return out.str();
 }
