@@ -27,6 +27,14 @@ constexpr int decodeThreadsPerCpu = 2;
 // More frame threads add delay and pictures held, and gain nothing.
 constexpr int maxDecodeThreads = 12;
 
+// Frame threads of the index's decoding pass: half the engine's, leaving the
+// rest to the frames the user asks for, but at least two, since the exact
+// frame count is what the user waits for.
+constexpr int indexDecodeThreads(int threads)
+{
+    return threads / 2 > 2 ? threads / 2 : 2;
+}
+
 // ---- Memory ----------------------------------------------------------------
 
 // The picture size (1920x1080) up to which the cache budget is
@@ -102,6 +110,9 @@ constexpr int64_t nearestFrameSearch = 1000;
 // A frame later than this many frame durations behind the clock is dropped,
 // never shown late.
 constexpr double lateFrames = 1.5;
+// Weight of the newest decode in the moving average of the decoder's pace
+// while playing (about the last ten frames count).
+constexpr double decodePaceWeight = 0.1;
 // Frames decoded ahead of the one due, while waiting for it.
 constexpr int64_t playAheadFrames = 12;
 // Frames decoded at once when the one due is missing.

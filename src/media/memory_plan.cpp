@@ -24,8 +24,7 @@ namespace {
 
     int indexThreadsFor(int threads)
     {
-        // Half the threads, leaving the rest to the frames the user asks for.
-        return std::max(1, threads / 2);
+        return tuning::indexDecodeThreads(threads);
     }
 
     int64_t framesNeeded(int threads, bool indexDecodes)

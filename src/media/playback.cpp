@@ -68,19 +68,26 @@ void Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto)
     decodeRun(missing, missing, missing, upto, std::max(missing, late));
 }
 
-FramePtr Engine::Impl::frameToPlay(const PlayRun &run)
+FramePtr Engine::Impl::frameToPlay(PlayRun &run)
 {
     m_cache.setFocus(run.next, 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
+    const auto t0 = SteadyClock::now();
     decodeAhead(run, run.next, run.next + tuning::playRefillFrames);
+    const std::chrono::duration<double> took = SteadyClock::now() - t0;
+    run.decodePace += (took.count() - run.decodePace) * tuning::decodePaceWeight;
     return m_cache.find(run.next);
 }
 
 bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
 {
-    return frame.time() + tuning::lateFrames * run.frameDur < clockNow()
-        && run.next + 1 < run.count;
+    // A late frame is dropped when the next one is already decoded or the
+    // decoder keeps up with the clip. Where it cannot (8K on few cores),
+    // every frame is late: they are shown at the decoder's pace instead.
+    const bool keepsUp = m_cache.contains(run.next + 1) || run.decodePace < run.frameDur;
+    return frame.time() + tuning::lateFrames * run.frameDur < clockNow() && run.next + 1 < run.count
+        && keepsUp;
 }
 
 bool Engine::Impl::waitUntilDue(const PlayRun &run, const VideoFrame &frame)
@@ -126,7 +133,7 @@ void Engine::Impl::playMain(uint64_t serial)
             continue;
         }
         if (isLate(run, *frame)) {
-            ++run.next; // dropped, never shown late
+            ++run.next; // dropped: the next one is there already
             continue;
         }
         if (!waitUntilDue(run, *frame))
