@@ -193,6 +193,15 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     EXPECT_EQ(shown.back(), 99);
 }
 
+// True once the sink has been written to, polled until the timeout.
+bool soundWithin(FakeSink &sink, std::chrono::milliseconds timeout)
+{
+    const auto until = Clock::now() + timeout;
+    while (sink.total() == 0 && Clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    return sink.total() > 0;
+}
+
 TEST(Playback, ReplacedOutputIsNoLongerUsed)
 {
     FakeSink first(1.0), second(1.0);
@@ -200,17 +209,17 @@ TEST(Playback, ReplacedOutputIsNoLongerUsed)
     engine.setAudioOutput(&first);
     openAt(engine, "clip.mp4", 0);
     engine.play();
-    std::this_thread::sleep_for(300ms);
+    // Waits for the sound rather than a fixed time: on a busy machine the
+    // first samples can take longer than any fixed pause.
+    ASSERT_TRUE(soundWithin(first, 5s));
     engine.setAudioOutput(&second);
     const int64_t written = first.total();
-    EXPECT_GT(written, 0);
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(first.total(), written);
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
     engine.pause();
     engine.play(); // the next run sounds on the new output
-    std::this_thread::sleep_for(300ms);
-    EXPECT_GT(second.total(), 0);
+    EXPECT_TRUE(soundWithin(second, 5s));
     EXPECT_EQ(first.total(), written);
 }
 
