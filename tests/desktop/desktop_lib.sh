@@ -28,6 +28,9 @@ trap cleanup_desktop EXIT
 # Says what failed and keeps a picture of the screen at that moment.
 fail() {
     echo "FAIL: $*"
+    # What the program itself said, for a failure that only shows in CI.
+    local log="$OUT/qdv-$(basename "$0" .sh).log"
+    [ -s "$log" ] && { echo "--- the program's output:"; tail -n 20 "$log"; }
     import -window root "$OUT/failed-$(basename "$0" .sh).png" 2>/dev/null || true
     exit 1
 }
