@@ -67,6 +67,8 @@ click_twips() {
 
 CTRL='^Q D V    \[Controller\]$'
 DISP='^Q D V    \[Display\]$'
+OPTION='^QDV    \[WMP Option\]$'
+ABOUT='^Q D Z \[Information\]$'
 
 BOX='^QDV$'
 
@@ -97,6 +99,20 @@ start_program() {
         [ -n "$CTRL_ID" ] || sleep 0.1
     done
     [ -n "$CTRL_ID" ] || fail "the controller window did not appear"
+}
+
+# Clicks "option" on the controller and waits for the option window. Sets OPTION_ID.
+open_option() {
+    click_twips "$CTRL_ID" 5947 1340
+    wait_windows "$OPTION" 1 10 || fail "the option window did not appear"
+    OPTION_ID=$(windows_named "$OPTION" | head -n 1)
+}
+
+# Clicks "info" on the controller and waits for the About window. Sets ABOUT_ID.
+open_about() {
+    click_twips "$CTRL_ID" 5947 1777
+    wait_windows "$ABOUT" 1 10 || fail "the About window did not appear"
+    ABOUT_ID=$(windows_named "$ABOUT" | head -n 1)
 }
 
 # Chooses a file in the real open dialog: "open", type the path, Enter.

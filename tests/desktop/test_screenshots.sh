@@ -35,13 +35,11 @@ sleep 0.5
 shoot "$CTRL_ID" controller
 shoot "$DISP_ID" display
 
-click_twips "$CTRL_ID" 5947 1345 # "option"
-wait_windows '^QDV    \[WMP Option\]$' 1 10 || fail "the option window did not appear"
+open_option
 sleep 0.5
-shoot "$(windows_named '^QDV    \[WMP Option\]$' | head -n 1)" options
+shoot "$OPTION_ID" options
 
-click_twips "$CTRL_ID" 5947 1777 # "info"
-wait_windows '^Q D Z \[Information\]$' 1 10 || fail "the About window did not appear"
+open_about
 sleep 0.5
-shoot "$(windows_named '^Q D Z \[Information\]$' | head -n 1)" about
+shoot "$ABOUT_ID" about
 echo "desktop screenshots written to $shots"

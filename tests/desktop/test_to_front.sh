@@ -25,17 +25,13 @@ cover_with_controller() {
 }
 
 start_and_open "$QDV" "$CLIP"
-click_twips "$CTRL_ID" 5947 1340 # "option"
-wait_windows '^QDV    \[WMP Option\]$' 1 10 || fail "the option window did not appear"
-OPTION_ID=$(windows_named '^QDV    \[WMP Option\]$' | head -n 1)
-click_twips "$CTRL_ID" 5947 1777 # "info"
-wait_windows '^Q D Z \[Information\]$' 1 10 || fail "the About window did not appear"
-ABOUT_ID=$(windows_named '^Q D Z \[Information\]$' | head -n 1)
+open_option
+open_about
 
 cover_with_controller "$OPTION_ID" "the option window"
 click_twips "$CTRL_ID" 5947 1340 # "option" again
 in_front "$OPTION_ID" "$CTRL_ID" "the option window"
-[ "$(windows_named '^QDV    \[WMP Option\]$' | wc -l)" = 1 ] || fail "a second option window"
+[ "$(windows_named "$OPTION" | wc -l)" = 1 ] || fail "a second option window"
 
 cover_with_controller "$ABOUT_ID" "the About window"
 click_twips "$CTRL_ID" 5947 1777 # "info" again

@@ -101,12 +101,8 @@ xdotool windowactivate --sync "$CTRL_ID" 2>/dev/null
 sleep 0.5 # the window manager's restore animation
 xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the controller did not come back"
 
-click_twips "$CTRL_ID" 5947 1340 # "option"
-wait_windows '^QDV    \[WMP Option\]$' 1 10 || fail "the option window did not appear"
-OPTION_ID=$(windows_named '^QDV    \[WMP Option\]$' | head -n 1)
-click_twips "$CTRL_ID" 5947 1777 # "info"
-wait_windows '^Q D Z \[Information\]$' 1 10 || fail "the About window did not appear"
-ABOUT_ID=$(windows_named '^Q D Z \[Information\]$' | head -n 1)
+open_option
+open_about
 sleep 1.2
 [ "$(window_type "$OPTION_ID")" = _NET_WM_WINDOW_TYPE_TOOLBAR ] || fail "the option window is no toolbar"
 fixed_size "$OPTION_ID" "option window"

@@ -2,34 +2,20 @@
 // is full, and the run lookups the video thread plans its decoding by.
 
 #include "frame_cache.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 #include <initializer_list>
 
 namespace {
 
-// A small picture with real buffers, so that its bytes are what a decoder's are.
-media::FramePtr picture(int64_t n)
-{
-    AVFrame *f = av_frame_alloc();
-    f->width = 64;
-    f->height = 32;
-    f->format = AV_PIX_FMT_YUV420P;
-    EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
-    return std::make_shared<const media::VideoFrame>(f, n, double(n) / 25);
-}
-
-const int64_t frameBytes = int64_t(picture(0)->bytes());
+const int64_t frameBytes = int64_t(smallPicture(0)->bytes());
 
 void fill(media::FrameCache &cache, std::initializer_list<int64_t> frames)
 {
     for (int64_t n : frames)
-        cache.insert(picture(n));
+        cache.insert(smallPicture(n));
 }
 
 TEST(FrameCache, StaysWithinItsBudget)
@@ -38,11 +24,11 @@ TEST(FrameCache, StaysWithinItsBudget)
     cache.setBudget(10 * frameBytes);
     cache.setFocus(39);
     for (int64_t n = 0; n < 40; ++n)
-        cache.insert(picture(n));
+        cache.insert(smallPicture(n));
     EXPECT_LE(cache.bytesUsed(), 10 * frameBytes);
     EXPECT_EQ(cache.capacityFrames(), 10);
     // A frame replaced by one of the same number is counted once.
-    cache.insert(picture(39));
+    cache.insert(smallPicture(39));
     EXPECT_LE(cache.bytesUsed(), 10 * frameBytes);
     EXPECT_TRUE(cache.contains(39));
 }
@@ -83,7 +69,7 @@ TEST(FrameCache, FarthestFromTheFocusGoFirstAheadCountingDouble)
         cache.setBudget(8 * frameBytes);
         cache.setFocus(c.focus, 1, c.keep);
         for (int64_t n = 0; n < 10; ++n)
-            cache.insert(picture(n));
+            cache.insert(smallPicture(n));
         EXPECT_TRUE(cache.contains(c.focus)) << "focus " << c.focus;
         EXPECT_TRUE(cache.contains(c.kept)) << "focus " << c.focus;
         EXPECT_FALSE(cache.contains(c.dropped)) << "focus " << c.focus;
@@ -102,7 +88,7 @@ TEST(FrameCache, SteppingBackKeepsTheFramesBeforeTheFocus)
         cache.setFocus(15, -1);
         fill(cache, { 15, 16, 17, 18, 19 });
         for (int64_t i = 0; i < 10; ++i)
-            cache.insert(picture(nearestFirst ? 14 - i : 5 + i));
+            cache.insert(smallPicture(nearestFirst ? 14 - i : 5 + i));
         SCOPED_TRACE(nearestFirst ? "nearest first" : "farthest first");
         for (int64_t n = 7; n <= 16; ++n)
             EXPECT_TRUE(cache.contains(n)) << n;

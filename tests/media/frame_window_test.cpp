@@ -2,16 +2,24 @@
 // either side, and when decoding on beats a seek.
 
 #include "frame_window.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
-
-extern "C" {
-#include <libavutil/frame.h>
-}
 
 #include <vector>
 
 namespace {
+
+// 120 frames of 1/30 s with a start point every 30 frames.
+media::IndexPtr fourGroupsOfThirty()
+{
+    media::FrameIndexBuilder b({ 1, 30 });
+    for (int64_t i = 0; i < 120; ++i)
+        b.addFrame(i, -1);
+    for (int64_t a : { 0, 30, 60, 90 })
+        b.addStart({ -1, a, a, a, a == 0 });
+    return b.build();
+}
 
 TEST(FrameWindow, SizedByDirectionAndCapacity)
 {
@@ -44,13 +52,7 @@ TEST(FrameWindow, SizedByDirectionAndCapacity)
 
 TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
 {
-    // Start points every 30 frames.
-    media::FrameIndexBuilder b({ 1, 30 });
-    for (int64_t i = 0; i < 120; ++i)
-        b.addFrame(i, -1);
-    for (int64_t a : { 0, 30, 60, 90 })
-        b.addStart({ -1, a, a, a, a == 0 });
-    media::IndexPtr index = b.build();
+    media::IndexPtr index = fourGroupsOfThirty();
     EXPECT_TRUE(media::reachableForward(10, 20, *index)); // same group
     EXPECT_TRUE(media::reachableForward(25, 40, *index)); // its start point just ahead
     EXPECT_FALSE(media::reachableForward(10, 40, *index)); // a seek to 30 is sooner
@@ -60,14 +62,9 @@ TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
 
 TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
 {
-    // Start points every 30 frames; a cache with room for 20 frames, so that
-    // 18 are filled before the target and a refill waits for 7 missing.
-    media::FrameIndexBuilder b({ 1, 30 });
-    for (int64_t i = 0; i < 120; ++i)
-        b.addFrame(i, -1);
-    for (int64_t a : { 0, 30, 60, 90 })
-        b.addStart({ -1, a, a, a, a == 0 });
-    media::IndexPtr index = b.build();
+    // A cache with room for 20 frames, so that 18 are filled before the
+    // target and a refill waits for 7 missing.
+    media::IndexPtr index = fourGroupsOfThirty();
     struct Case
     {
         int64_t target;
@@ -88,14 +85,8 @@ TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
     };
     for (const Case &c : cases) {
         media::FrameCache cache;
-        for (int64_t n : c.cached) {
-            AVFrame *f = av_frame_alloc();
-            f->width = 64;
-            f->height = 32;
-            f->format = AV_PIX_FMT_YUV420P;
-            ASSERT_EQ(av_frame_get_buffer(f, 0), 0);
-            cache.insert(std::make_shared<const media::VideoFrame>(f, n, double(n) / 25));
-        }
+        for (int64_t n : c.cached)
+            cache.insert(smallPicture(n));
         cache.setBudget(20 * int64_t(cache.find(c.target == 50 ? 49 : c.target)->bytes()));
         cache.setFocus(c.target, -1);
         const media::Stretch s = media::stretchBehind(c.target, cache, *index);

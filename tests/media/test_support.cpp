@@ -98,3 +98,18 @@ std::string checksumOf(const media::VideoFrame &frame)
         std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
     return hex;
 }
+
+media::FramePtr smallPicture(int64_t n)
+{
+    AVFrame *f = av_frame_alloc();
+    if (!f)
+        throw std::runtime_error("small picture: no memory");
+    f->width = 64;
+    f->height = 32;
+    f->format = AV_PIX_FMT_YUV420P;
+    if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        throw std::runtime_error("small picture: no buffer");
+    }
+    return std::make_shared<const media::VideoFrame>(f, n, double(n) / 25);
+}

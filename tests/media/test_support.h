@@ -23,3 +23,7 @@ Reference decodeSequentially(const std::string &path);
 int codeOf(const media::VideoFrame &frame);
 // A checksum of the decoded picture itself (every plane, visible pixels only).
 std::string checksumOf(const media::VideoFrame &frame);
+
+// Frame n as a small 4:2:0 picture with real buffers, so that its bytes are
+// what a decoder's are; its time is n / 25 s.
+media::FramePtr smallPicture(int64_t n);
