@@ -1,14 +1,16 @@
 #include "frame_index.h"
 
-#include "damage_filter.h"
+#include "decoder_outputs.h"
 #include "engine_tuning.h"
 #include "nal_units.h"
-#include "packet_decoder.h"
+#include "packet_info.h"
+#include "timestamp_index.h"
 #include "timestamps.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace media {
@@ -136,13 +138,6 @@ IndexPtr FrameIndexBuilder::build()
 
 namespace {
 
-    struct PacketInfo
-    {
-        int64_t pos, dts, pts, duration;
-        bool key, discard;
-        int size;
-    };
-
     // The longest time between two consecutive frames that a clip can mean
     // (a slide show holds a picture for minutes); a longer step, or one that
     // does not fit in 64 bits, is a damaged or hostile timestamp.
@@ -214,7 +209,6 @@ namespace {
         return { p.pos, p.dts, p.pts, 0, true };
     }
 
-    // Orders the frames by the packets' own timestamps.
     // Orders the frames by the packets' own timestamps.
     void indexFromPackets(
         FrameIndexBuilder &index, const std::vector<PacketInfo> &packets, const Pace &pace)
@@ -291,9 +285,9 @@ namespace {
         }
     }
 
-    // Orders the frames as a sequential decode presents them.
-    void indexFromDecoding(FrameIndexBuilder &index, const std::string &path, int streamIndex,
-        const std::vector<PacketInfo> &packets, int threads, Interrupter *interrupter)
+    // What a sequential decode of the whole video stream hands out.
+    DecoderOutputs decodeWholeStream(
+        const std::string &path, int streamIndex, int threads, Interrupter *interrupter)
     {
         // A fresh demuxer reads the file from its head exactly as a sequential decode does.
         FormatPtr fmtOwner = openInput(path, interrupter);
@@ -301,39 +295,47 @@ namespace {
         if (streamIndex >= int(fmt->nb_streams))
             throw MediaError("the streams changed while reading");
         discardAllBut(fmt, streamIndex);
-        AVStream *st = fmt->streams[streamIndex];
-        // No deblocking, which changes pixels only, never which frames come
-        // out or when.
-        CodecPtr dec = openDecoder(st, threads);
-        dec->skip_loop_filter = AVDISCARD_ALL;
-        const Pace pace = paceOf(st);
+        OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
-        AvFramePtr scratch = makeFrame();
-        int64_t lastDur = pace.nominal;
+        while (!interrupter->shouldStop()) {
+            if (av_read_frame(fmt, pkt.get()) < 0)
+                break;
+            if (pkt->stream_index == streamIndex)
+                dec.feed(*pkt);
+            av_packet_unref(pkt.get());
+        }
+        dec.drain();
+        return dec.take();
+    }
+
+    // The frames of a decode's outputs, in order: a timestamp that does not
+    // follow the one before is replaced by the frame before's end, and then
+    // identifies nothing.
+    std::vector<DecodedFrame> framesOf(const DecoderOutputs &outputs, const Pace &pace,
+        int64_t *lastDuration)
+    {
         std::vector<DecodedFrame> frames;
-        bool refused = false; // a packet refused since the last frame out
-        auto take = [&](AVFrame *frame) {
-            int64_t t = frame->best_effort_timestamp;
+        int64_t lastDur = pace.nominal;
+        for (const DecoderOutput &o : outputs) {
+            int64_t t = o.bestEffort;
             bool reliable
                 = t != AV_NOPTS_VALUE && (frames.empty() || saneStep(frames.back().ts, t, pace));
             if (!reliable)
                 t = frames.empty() ? 0 : tsAdd(frames.back().ts, lastDur);
-            frames.push_back(
-                { t, frame->pkt_pos, reliable, refused || DamageFilter::damaged(*frame) });
-            refused = false;
-            lastDur = saneDuration(frame->pkt_duration, pace) ? frame->pkt_duration : pace.nominal;
-            return true;
-        };
-        while (!interrupter->shouldStop()) {
-            if (av_read_frame(fmt, pkt.get()) < 0)
-                break;
-            // A broken packet is dropped, as a sequential decode does.
-            if (pkt->stream_index == streamIndex)
-                refused = decodePacket(dec.get(), pkt.get(), scratch.get(), take).sendError < 0
-                    || refused;
-            av_packet_unref(pkt.get());
+            frames.push_back({ t, o.pos, reliable, o.damaged });
+            lastDur = saneDuration(o.duration, pace) ? o.duration : pace.nominal;
         }
-        decodePacket(dec.get(), nullptr, scratch.get(), take);
+        *lastDuration = lastDur;
+        return frames;
+    }
+
+    // Orders the frames as a sequential decode presents them, from what it
+    // hands out; start points at the first frame of each keyframe packet.
+    void indexFromOutputs(FrameIndexBuilder &index, const DecoderOutputs &outputs,
+        const std::vector<PacketInfo> &packets, const Pace &pace)
+    {
+        int64_t lastDur = 0;
+        const std::vector<DecodedFrame> frames = framesOf(outputs, pace, &lastDur);
         if (std::any_of(
                 frames.begin(), frames.end(), [](const DecodedFrame &f) { return f.damaged; }))
             index.setDamaged();
@@ -427,6 +429,10 @@ namespace {
         std::vector<PacketInfo> packets;
         PacketPtr pkt = makePacket();
         const AVCodecParameters &par = *fmt->streams[streamIndex]->codecpar;
+        // Only an index that decoding would order needs the picture headers.
+        std::optional<PictureHeaders> headers;
+        if (indexNeedsDecoding(fmt))
+            headers.emplace(par);
         while (!interrupter->shouldStop()) {
             if (av_read_frame(fmt, pkt.get()) < 0)
                 break;
@@ -434,7 +440,7 @@ namespace {
                 *damaged = *damaged || (pkt->flags & AV_PKT_FLAG_CORRUPT) || brokenUnits(par, *pkt);
                 packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
                     (pkt->flags & AV_PKT_FLAG_KEY) != 0, (pkt->flags & AV_PKT_FLAG_DISCARD) != 0,
-                    pkt->size });
+                    pkt->size, headers ? headers->examine(*pkt) : PictureFacts {} });
             }
             av_packet_unref(pkt.get());
         }
@@ -453,7 +459,7 @@ bool indexNeedsDecoding(const AVFormatContext *fmt)
 }
 
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
-    const std::function<void(IndexPtr)> &provisional)
+    const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass)
 {
     FormatPtr fmt = openInput(path, interrupter);
     int streamIndex = findVideoStream(fmt.get());
@@ -485,7 +491,21 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
                 provisional(finish(near, pace));
         }
         index.setDecoded();
-        indexFromDecoding(index, path, streamIndex, packets, threads, interrupter);
+        IndexStats cost;
+        std::optional<DecoderOutputs> outputs;
+        if (byteSeek && !damaged && pass == DecodingPass::AsNeeded)
+            outputs = outputsFromPackets(
+                path, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
+        if (!outputs && !interrupter->shouldStop()) {
+            outputs = decodeWholeStream(path, streamIndex, threads, interrupter);
+            cost.decodedFrames += int64_t(outputs->size());
+            cost.wholeStreamDecoded = true;
+        }
+        if (stats)
+            *stats = cost;
+        if (interrupter->shouldStop())
+            throw MediaError("interrupted");
+        indexFromOutputs(index, *outputs, packets, pace);
         if (interrupter->shouldStop())
             throw MediaError("interrupted");
     }

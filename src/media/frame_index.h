@@ -40,6 +40,7 @@ public:
 
     AVRational timeBase() const { return m_timeBase; }
     int64_t timestamp(int64_t n) const { return m_ts[size_t(n)]; } // 0 <= n < count()
+    int64_t packetPos(int64_t n) const { return m_pos[size_t(n)]; } // -1 when unknown
     int64_t lastDuration() const { return m_lastDuration; }
     const std::vector<StartPoint> &starts() const { return m_starts; }
     bool byteSeek() const
@@ -127,12 +128,28 @@ using IndexPtr = std::shared_ptr<const FrameIndex>;
 // their timestamps turn out unusable.
 bool indexNeedsDecoding(const AVFormatContext *fmt);
 
-// Scans (and if needed decodes) the whole video stream of `path`. Runs on
-// the index thread; throws MediaError, stops early when interrupted. When
-// the exact order needs a decoding pass, `provisional` first receives a near
-// index from the packets' timestamps to work with meanwhile. The decoding
-// pass uses `threads` frame threads.
+// What building an index cost in decoding.
+struct IndexStats
+{
+    int64_t decodedFrames = 0; // frames decoded to order or check the index
+    bool wholeStreamDecoded = false; // the packets could not prove the order
+};
+
+// How an index that decoding orders is found: from the packets where they
+// prove the order (decoding only to check them), or always by decoding the
+// whole stream (the reference the fast way must equal).
+enum class DecodingPass { AsNeeded, WholeStream };
+
+// Scans the whole video stream of `path` and orders its frames. Runs on the
+// index thread; throws MediaError, stops early when interrupted. Where the
+// packets' timestamps cannot be trusted with presentation order, the order a
+// sequential decode gives is found from the packets' picture headers and
+// checked by decoding the head and the tail of the file, or, where even
+// that cannot prove it, by decoding the whole stream; `provisional` first
+// receives a near index from the packets' timestamps to work with
+// meanwhile. Decoding uses `threads` frame threads.
 IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
-    const std::function<void(IndexPtr)> &provisional = {});
+    const std::function<void(IndexPtr)> &provisional = {}, IndexStats *stats = nullptr,
+    DecodingPass pass = DecodingPass::AsNeeded);
 
 } // namespace media

@@ -91,9 +91,15 @@ TEST(Qdvtool, InfoPrintsOneJsonObject)
 {
     ToolRun r = qdvtool("info " + fixture("clip.mp4"));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-        "{\"frames\": 100, \"duration\": 4.000000, \"fps\": 25, \"width\": 320, "
-        "\"height\": 240, \"codec\": \"h264\", \"audio\": true}\n");
+    const std::string facts
+        = "{\"frames\": 100, \"duration\": 4.000000, \"fps\": 25, \"width\": 320, "
+          "\"height\": 240, \"codec\": \"h264\", \"audio\": true, \"index_ms\": ";
+    ASSERT_EQ(r.out.substr(0, facts.size()), facts);
+    // Then the time the index took, a whole number of milliseconds.
+    const std::string ms = r.out.substr(facts.size());
+    ASSERT_GE(ms.size(), 3u);
+    EXPECT_EQ(ms.substr(ms.size() - 2), "}\n");
+    EXPECT_EQ(ms.find_first_not_of("0123456789"), ms.size() - 2) << ms;
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 

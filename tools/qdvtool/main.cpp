@@ -97,8 +97,13 @@ bool openClip(media::Engine &engine, const std::string &file)
 int info(const std::string &file)
 {
     media::Engine engine;
+    const auto opened = std::chrono::steady_clock::now();
     if (!openClip(engine, file))
         return 1;
+    // From opening to the exact index, in milliseconds.
+    const long long indexMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - opened)
+                                  .count();
     media::StreamInfo si = engine.info();
     char duration[64], fps[64];
     std::snprintf(duration, sizeof duration, "%.6f", engine.duration());
@@ -106,7 +111,8 @@ int info(const std::string &file)
     std::cout << "{\"frames\": " << engine.frameCount() << ", \"duration\": " << duration
               << ", \"fps\": " << fps << ", \"width\": " << si.width
               << ", \"height\": " << si.height << ", \"codec\": " << jsonString(si.codec)
-              << ", \"audio\": " << (si.hasAudio ? "true" : "false") << "}\n";
+              << ", \"audio\": " << (si.hasAudio ? "true" : "false")
+              << ", \"index_ms\": " << indexMs << "}\n";
     return 0;
 }
 

@@ -1,0 +1,50 @@
+#include "decoder_outputs.h"
+
+#include "damage_filter.h"
+#include "media_input.h"
+#include "packet_decoder.h"
+
+namespace media {
+
+OutputDecoder::OutputDecoder(const AVStream *stream, int threads)
+    : m_dec(openDecoder(stream, threads))
+    , m_scratch(makeFrame())
+{
+    m_dec->skip_loop_filter = AVDISCARD_ALL;
+}
+
+void OutputDecoder::send(const AVPacket *packet)
+{
+    auto take = [this](AVFrame *frame) {
+        m_outputs.push_back({ frame->pts, frame->pkt_dts, frame->best_effort_timestamp,
+            frame->pkt_pos, frame->pkt_duration, m_refused || DamageFilter::damaged(*frame) });
+        m_refused = false;
+        return true;
+    };
+    m_refused = decodePacket(m_dec.get(), packet, m_scratch.get(), take).sendError < 0
+        || m_refused;
+}
+
+int64_t BestEffortGuess::next(int64_t pts, int64_t pktDts)
+{
+    // As libavcodec's guess_correct_pts: count the timestamps of each kind
+    // that failed to increase, and trust the presentation timestamps unless
+    // they failed more often than the decoding ones.
+    if (pktDts != AV_NOPTS_VALUE) {
+        m_faultyDts += pktDts <= m_lastDts;
+        m_lastDts = pktDts;
+    } else if (pts != AV_NOPTS_VALUE) {
+        m_lastDts = pts;
+    }
+    if (pts != AV_NOPTS_VALUE) {
+        m_faultyPts += pts <= m_lastPts;
+        m_lastPts = pts;
+    } else if (pktDts != AV_NOPTS_VALUE) {
+        m_lastPts = pktDts;
+    }
+    if ((m_faultyPts <= m_faultyDts || pktDts == AV_NOPTS_VALUE) && pts != AV_NOPTS_VALUE)
+        return pts;
+    return pktDts;
+}
+
+} // namespace media

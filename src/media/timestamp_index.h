@@ -1,0 +1,29 @@
+#pragma once
+
+// The frames a sequential decode of a program or transport stream gives,
+// found from its packets instead of by decoding them all: where every packet
+// is one whole frame picture with consistent timestamps, the decoder's
+// outputs follow from the packets (in presentation-timestamp order for
+// H.264 and HEVC, one frame behind in decoding order for MPEG-1 and MPEG-2).
+// That prediction is checked against real decoding where a decoder's
+// behaviour depends on more than the packets: the head of the file (pictures
+// before the first clean start are dropped) and its tail (the last frames
+// come out as the decoder drains).
+
+#include "decoder_outputs.h"
+#include "media_input.h"
+#include "packet_info.h"
+
+#include <optional>
+#include <string>
+
+namespace media {
+
+// The outputs of a sequential decode of stream `streamIndex` of `path`, or
+// nothing when the packets cannot prove them (decode the whole file then).
+// The checks decode with `threads` frame threads; `decodedFrames` counts
+// the frames they decoded.
+std::optional<DecoderOutputs> outputsFromPackets(const std::string &path, int streamIndex,
+    const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames);
+
+} // namespace media

@@ -1,0 +1,90 @@
+// The index of program and transport streams found from their packets, with
+// decoding only to check the head and the tail, equals the index a decoding
+// pass over the whole stream gives: the same frames, timestamps, packets and
+// start points. Where the packets cannot prove the order (damage, timestamps
+// that start again), the whole stream is decoded.
+
+#include "frame_index.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Case
+{
+    const char *file;
+    const char *what;
+    bool fast; // found from the packets, decoding only to check them
+    bool partOnly = false; // long enough that the checks decode only a part of it
+};
+
+const Case cases[] = {
+    { "plain.ts", "H.264 transport stream, B-frames", true, true },
+    { "plain.mpg", "MPEG-2 program stream, B-frames, timestamps missing on some packets", true,
+        true },
+    { "interlaced.ts", "interlaced H.264, timestamps wrapping", true },
+    { "open_gop.ts", "H.264 open GOPs", true },
+    { "intra_refresh.ts", "periodic intra refresh", true },
+    { "intra_refresh_cut.ts", "cut in the middle of a refresh", true },
+    { "mpeg2.mpg", "MPEG-2 program stream with sound", true },
+    { "damage_source.mpg", "MPEG-2, noisy pictures", true },
+    { "damaged_twice.mpg", "MPEG-2, a picture swallowed by damage", false },
+    { "bad_damaged.ts", "transport stream with noise over its packets", false },
+    { "joined.ts", "two transport streams joined, timestamps start again", false },
+    { "joined.mpg", "two program streams joined, timestamps start again", false },
+};
+
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.file << " (" << c.what << ")";
+}
+
+class FastIndex : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FastIndex, EqualsTheWholeStreamDecode)
+{
+    const std::string path = fixture(GetParam().file);
+    media::Interrupter interrupter;
+    media::IndexStats fastCost, wholeCost;
+    media::IndexPtr fast = media::buildFrameIndex(path, &interrupter, 2, {}, &fastCost);
+    media::IndexPtr whole = media::buildFrameIndex(
+        path, &interrupter, 2, {}, &wholeCost, media::DecodingPass::WholeStream);
+    ASSERT_TRUE(wholeCost.wholeStreamDecoded);
+    EXPECT_EQ(fastCost.wholeStreamDecoded, !GetParam().fast);
+    if (GetParam().partOnly) {
+        EXPECT_LT(fastCost.decodedFrames, whole->count() / 2);
+    }
+
+    ASSERT_EQ(fast->count(), whole->count());
+    EXPECT_EQ(fast->lastDuration(), whole->lastDuration());
+    EXPECT_EQ(fast->damaged(), whole->damaged());
+    for (int64_t n = 0; n < whole->count(); ++n) {
+        ASSERT_EQ(fast->timestamp(n), whole->timestamp(n)) << "frame " << n;
+        ASSERT_EQ(fast->packetPos(n), whole->packetPos(n)) << "frame " << n;
+    }
+    ASSERT_EQ(fast->starts().size(), whole->starts().size());
+    for (size_t i = 0; i < whole->starts().size(); ++i) {
+        EXPECT_EQ(fast->starts()[i].anchor, whole->starts()[i].anchor) << "start " << i;
+        EXPECT_EQ(fast->starts()[i].pos, whole->starts()[i].pos) << "start " << i;
+    }
+    // And the whole decode is what a plain sequential decode shows (where
+    // damage swallowed pictures, their slots are kept).
+    if (!whole->damaged()) {
+        EXPECT_EQ(whole->count(), int64_t(decodeSequentially(path).codes.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases),
+    [](const ::testing::TestParamInfo<Case> &info) {
+        std::string name = info.param.file;
+        for (char &c : name) {
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        }
+        return name;
+    });
+
+} // namespace
