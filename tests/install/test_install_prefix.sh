@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the two programs, the icon in every size,
-# the desktop entry, the metainfo, the README beside the programs where the
-# About window looks for it, and qdvtool's manual page.
+# the desktop entry, the metainfo, the README with its pictures beside the
+# programs where the About window looks for it, and qdvtool's manual page.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
@@ -27,6 +27,12 @@ done
 # The About window finds the README from the program's folder.
 [ -s "$prefix/bin/../share/doc/qdv/README.md" ] || fail "no README beside the program"
 cmp -s "$prefix/share/doc/qdv/README.md" "$(dirname "$0")/../../README.md" || fail "another README"
+# Every picture the README shows is there beside it.
+pictures=$(grep -o '](docs/[^)]*\.png)' "$prefix/share/doc/qdv/README.md" | sed 's/^](//; s/)$//')
+[ -n "$pictures" ] || fail "the README shows no pictures"
+for picture in $pictures; do
+    [ -s "$prefix/share/doc/qdv/$picture" ] || fail "the README's $picture was not installed"
+done
 # Each PNG has the size its folder says; the SVG is a picture of the same icon.
 for size in 16 48 256; do
     got=$(identify -format '%wx%h' "$prefix/share/icons/hicolor/${size}x$size/apps/qdv.png")
