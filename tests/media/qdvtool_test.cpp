@@ -160,7 +160,8 @@ TEST(Qdvtool, BenchPrintsFigures)
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char *key : { "\"forward\": {\"median_ms\": ", "\"backward\": {", "\"random\": {",
              "\"p99_ms\": ", "\"peak_rss_mib\": ", "\"wrong\": 0",
-             "\"cpu_s\": ", "\"decoder\": {\"threads\": " })
+             "\"cpu_s\": ", "\"decoder\": {\"threads\": ", "\"frames_from_start_median\": ",
+             "\"to_decoder_median\": " })
         EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
     EXPECT_EQ(r.out.find("\"wrong\": 1"), std::string::npos) << r.out;
 }

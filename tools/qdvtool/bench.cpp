@@ -17,6 +17,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// An answer quicker than this came from the cache: it decoded nothing, so it
+// has no ratio to the decoder's pace.
+constexpr double cachedAnswerMs = 1.0;
+
 struct Figures
 {
     double median = 0, p99 = 0, max = 0;
@@ -47,6 +51,16 @@ double timedStep(media::Engine &engine, int64_t n, int *wrong)
     return took.count();
 }
 
+// Frames a jump to n has to decode at least: from the start point before n
+// (a keyframe or recovery point of the index) up to n itself.
+int64_t framesFromStart(const media::Engine &engine, int64_t n)
+{
+    int64_t start = n;
+    while (start > 0 && !engine.isStartPoint(start))
+        --start;
+    return n - start + 1;
+}
+
 std::string json(const char *name, const Figures &f)
 {
     char buf[200];
@@ -54,6 +68,20 @@ std::string json(const char *name, const Figures &f)
         "\"%s\": {\"median_ms\": %.2f, \"p99_ms\": %.2f, \"max_ms\": %.2f, \"wrong\": %d}", name,
         f.median, f.p99, f.max, f.wrong);
     return buf;
+}
+
+// The jumps' figures, with the frames each had to decode (from its start point)
+// and its time as a multiple of the decoder decoding those frames at its own pace.
+std::string jumpJson(const Figures &ms, const Figures &frames, const Figures &toDecoder)
+{
+    std::string out = json("random", ms);
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+        ", \"frames_from_start_median\": %.0f, \"to_decoder_median\": %.2f, "
+        "\"to_decoder_p99\": %.2f}",
+        frames.median, toDecoder.median, toDecoder.p99);
+    out.replace(out.size() - 1, 1, buf);
+    return out;
 }
 
 } // namespace
@@ -82,16 +110,23 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int64_t> anywhere(0, count - 1);
-    std::vector<double> jumps;
+    std::vector<double> jumps, jumpFrames, jumpRatios;
     int wrong = 0;
     for (int i = 0; i < options.jumps; ++i) {
         int64_t to = anywhere(random);
         jumps.push_back(timedStep(engine, to, &wrong));
+        const int64_t frames = framesFromStart(engine, to);
+        jumpFrames.push_back(double(frames));
+        if (options.decoderFps > 0 && jumps.back() > cachedAnswerMs)
+            jumpRatios.push_back(jumps.back() / (1000.0 * double(frames) / options.decoderFps));
         if (std::getenv("QDV_BENCH_TRACE"))
-            std::fprintf(stderr, "jump %lld %.1f ms\n", (long long)to, jumps.back());
+            std::fprintf(stderr, "jump %lld (%lld frames from its start) %.1f ms\n", (long long)to,
+                (long long)frames, jumps.back());
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the user reads the frame
     }
     Figures randomJumps = summarise(jumps, wrong);
+    Figures fromStart = summarise(jumpFrames, 0);
+    Figures toDecoder = summarise(jumpRatios, 0);
 
     // Playback: frames shown against the frames that fell due meanwhile.
     std::atomic<int64_t> shown { 0 }, lastShown { -1 };
@@ -116,9 +151,10 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     getrusage(RUSAGE_SELF, &usage);
     std::ostringstream out;
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
-        << json("random", randomJumps) << ", \"play\": {\"seconds\": " << options.playSeconds
-        << ", \"shown\": " << shown << ", \"dropped\": " << std::max<int64_t>(0, due - shown)
-        << ", \"cpu_s\": " << playCpu << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
+        << jumpJson(randomJumps, fromStart, toDecoder)
+        << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
+        << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
+        << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
         << ", \"cache_budget_mib\": " << (engine.cacheBudget() >> 20) << ", \"frames\": " << count
         << ", \"pace_ms\": " << options.paceMs << "}";
     return out.str();

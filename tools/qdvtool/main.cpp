@@ -185,7 +185,9 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
         std::cerr << "qdvtool: cannot decode " << file << ": " << e.what() << "\n";
         return 1;
     }
-    std::string figures = runBench(engine, options);
+    BenchOptions withLimit = options;
+    withLimit.decoderFps = limit.fps();
+    std::string figures = runBench(engine, withLimit);
     char tail[256];
     std::snprintf(tail, sizeof tail,
         ", \"open_ms\": %.1f, \"decoder\": {\"threads\": %d, \"frames\": %lld, \"fps\": %.1f, "
