@@ -437,10 +437,11 @@ namespace {
             if (av_read_frame(fmt, pkt.get()) < 0)
                 break;
             if (pkt->stream_index == streamIndex) {
-                *damaged = *damaged || (pkt->flags & AV_PKT_FLAG_CORRUPT) || brokenUnits(par, *pkt);
+                const bool corrupt = (pkt->flags & AV_PKT_FLAG_CORRUPT) != 0;
+                *damaged = *damaged || corrupt || brokenUnits(par, *pkt);
                 packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
                     (pkt->flags & AV_PKT_FLAG_KEY) != 0, (pkt->flags & AV_PKT_FLAG_DISCARD) != 0,
-                    pkt->size, headers ? headers->examine(*pkt) : PictureFacts {} });
+                    pkt->size, corrupt, headers ? headers->examine(*pkt) : PictureFacts {} });
             }
             av_packet_unref(pkt.get());
         }
@@ -493,7 +494,7 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
         index.setDecoded();
         IndexStats cost;
         std::optional<DecoderOutputs> outputs;
-        if (byteSeek && !damaged && pass == DecodingPass::AsNeeded)
+        if (byteSeek && pass == DecodingPass::AsNeeded)
             outputs = outputsFromPackets(
                 path, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
         if (!outputs && !interrupter->shouldStop()) {

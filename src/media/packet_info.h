@@ -14,6 +14,7 @@ struct PacketInfo
     int64_t pos, dts, pts, duration;
     bool key, discard;
     int size;
+    bool corrupt; // the demuxer found it damaged (data lost or out of sequence)
     PictureFacts picture; // from its headers, where the codec's are read
 };
 

@@ -1,5 +1,7 @@
 #include "picture_headers.h"
 
+#include <cstring>
+
 namespace media {
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
     // row plus one), the picture 0x00, and the sequence, extension, group
     // and user data codes the parser knows.
     constexpr int mpegFirstSlice = 0x01, mpegLastSlice = 0xAF;
-    constexpr int mpegPicture = 0x00;
+    constexpr int mpegPictureCode = 0x00;
     constexpr int mpegUserData = 0xB2, mpegSequence = 0xB3, mpegExtension = 0xB5;
     constexpr int mpegSequenceEnd = 0xB7, mpegGroup = 0xB8;
 
@@ -17,32 +19,73 @@ namespace {
         return id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO;
     }
 
-    // MPEG-1/2 picture data is intact when the packet holds one picture and
-    // its slices start every macroblock row, in order: noise over the data
-    // breaks the run of slice codes (a row missing, one out of order, a code
-    // that is no slice), which decoding would conceal or drop.
-    bool mpegSlicesWhole(const AVPacket &packet, int height)
+    // An MPEG-1/2 picture_coding_type: 1 I, 2 P, 3 B (4, D-pictures, and
+    // the reserved values are none of these).
+    AVPictureType pictureType(int codingType)
     {
-        const uint8_t *p = packet.data, *end = packet.data + packet.size;
+        switch (codingType) {
+        case 1:
+            return AV_PICTURE_TYPE_I;
+        case 2:
+            return AV_PICTURE_TYPE_P;
+        case 3:
+            return AV_PICTURE_TYPE_B;
+        default:
+            return AV_PICTURE_TYPE_NONE;
+        }
+    }
+
+    // The next start code prefix (00 00 01) at or after `p`, or nullptr.
+    const uint8_t *nextStartCode(const uint8_t *p, const uint8_t *end)
+    {
+        while (end - p >= 4) {
+            const void *one = std::memchr(p + 2, 1, size_t(end - p - 3));
+            if (!one)
+                return nullptr;
+            const uint8_t *q = static_cast<const uint8_t *>(one) - 2;
+            if (q[0] == 0 && q[1] == 0)
+                return q;
+            p = q + 1;
+        }
+        return nullptr;
+    }
+
+    // An MPEG-1/2 picture read from its headers: its type (from the picture
+    // header) and whether the packet holds exactly one whole frame picture
+    // with intact data: not a field picture (picture coding extension), and
+    // slices starting every macroblock row in order. Noise over the data
+    // breaks that run of slice codes (a row missing, one out of order, a
+    // code that is no slice), which decoding would conceal or drop.
+    PictureFacts mpegPicture(const AVPacket &packet, int height)
+    {
+        PictureFacts facts;
+        const uint8_t *end = packet.data + packet.size;
         int pictures = 0, lastRow = 0;
-        for (; end - p > 3; ++p) {
-            if (p[0] != 0 || p[1] != 0 || p[2] != 1)
-                continue;
+        bool field = false;
+        for (const uint8_t *p = nextStartCode(packet.data, end); p;
+             p = nextStartCode(p + 3, end)) {
             const int code = p[3];
-            p += 3;
             if (code >= mpegFirstSlice && code <= mpegLastSlice) {
                 if (pictures != 1 || code < lastRow || code > lastRow + 1)
-                    return false;
+                    return facts;
                 lastRow = code;
-            } else if (code == mpegPicture) {
-                ++pictures;
-            } else if (code != mpegUserData && code != mpegSequence && code != mpegExtension
-                && code != mpegSequenceEnd && code != mpegGroup) {
-                return false;
+            } else if (code == mpegPictureCode) {
+                if (++pictures > 1 || end - p < 6)
+                    return facts;
+                facts.type = pictureType((p[5] >> 3) & 7);
+            } else if (code == mpegExtension) {
+                // The picture coding extension (identifier 8) names the structure.
+                if (end - p > 6 && (p[4] >> 4) == 8)
+                    field = field || (p[6] & 3) != 3;
+            } else if (code != mpegUserData && code != mpegSequence && code != mpegSequenceEnd
+                && code != mpegGroup) {
+                return facts;
             }
         }
         // Interlaced sequences count rows in pairs (32 lines each pair).
-        return pictures == 1 && (lastRow == (height + 15) / 16 || lastRow == 2 * ((height + 31) / 32));
+        const bool allRows = lastRow == (height + 15) / 16 || lastRow == 2 * ((height + 31) / 32);
+        facts.wholeFrame = pictures == 1 && !field && allRows && facts.type != AV_PICTURE_TYPE_NONE;
+        return facts;
     }
 
 } // namespace
@@ -50,9 +93,10 @@ namespace {
 PictureHeaders::PictureHeaders(const AVCodecParameters &par)
     : m_codec(par.codec_id)
 {
-    const bool known = m_codec == AV_CODEC_ID_H264 || m_codec == AV_CODEC_ID_HEVC
-        || mpegVideo(m_codec);
-    if (!known || par.width <= 0 || par.height <= 0)
+    m_height = par.height;
+    // MPEG-1/2 headers are read here; H.264 and HEVC ones by FFmpeg's parser.
+    if ((m_codec != AV_CODEC_ID_H264 && m_codec != AV_CODEC_ID_HEVC) || par.width <= 0
+        || par.height <= 0)
         return;
     m_ctx.reset(avcodec_alloc_context3(nullptr));
     if (!m_ctx || avcodec_parameters_to_context(m_ctx.get(), &par) < 0)
@@ -62,7 +106,6 @@ PictureHeaders::PictureHeaders(const AVCodecParameters &par)
         return;
     // Each packet is already one access unit: the parser only reads headers.
     m_parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
-    m_height = par.height;
 }
 
 PictureHeaders::~PictureHeaders() = default;
@@ -70,7 +113,11 @@ PictureHeaders::~PictureHeaders() = default;
 PictureFacts PictureHeaders::examine(const AVPacket &packet)
 {
     PictureFacts facts;
-    if (!m_parser || !packet.data || packet.size <= 0)
+    if (!packet.data || packet.size <= 0)
+        return facts;
+    if (mpegVideo(m_codec))
+        return m_height > 0 ? mpegPicture(packet, m_height) : facts;
+    if (!m_parser)
         return facts;
     uint8_t *out = nullptr;
     int outSize = 0;
@@ -81,16 +128,10 @@ PictureFacts PictureHeaders::examine(const AVPacket &packet)
     facts.type = AVPictureType(m_parser->pict_type);
     if (facts.type == AV_PICTURE_TYPE_NONE || outSize != packet.size)
         return facts;
-    if (m_codec == AV_CODEC_ID_HEVC) {
-        // Every HEVC picture is output on its own, fields as well.
-        facts.wholeFrame = true;
-    } else if (m_codec == AV_CODEC_ID_H264) {
-        facts.wholeFrame = m_parser->picture_structure == AV_PICTURE_STRUCTURE_FRAME;
-    } else {
-        facts.wholeFrame = m_parser->picture_structure != AV_PICTURE_STRUCTURE_TOP_FIELD
-            && m_parser->picture_structure != AV_PICTURE_STRUCTURE_BOTTOM_FIELD
-            && mpegSlicesWhole(packet, m_height);
-    }
+    // Every HEVC picture is output on its own, fields as well; an H.264
+    // field is half of a frame.
+    facts.wholeFrame = m_codec == AV_CODEC_ID_HEVC
+        || m_parser->picture_structure == AV_PICTURE_STRUCTURE_FRAME;
     return facts;
 }
 

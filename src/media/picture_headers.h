@@ -1,7 +1,7 @@
 #pragma once
 
-// What a video packet's picture headers say, read by FFmpeg's parser without
-// decoding: the picture type, and whether the packet holds exactly one whole
+// What a video packet's picture headers say, read without decoding (by
+// FFmpeg's parser for H.264 and HEVC, here for MPEG-1/2): the picture type, and whether the packet holds exactly one whole
 // frame picture (not one field of two, no slice rows missing). The fast index
 // trusts a packet to give one frame only when this says so.
 
@@ -29,8 +29,6 @@ public:
     PictureHeaders(const PictureHeaders &) = delete;
     PictureHeaders &operator=(const PictureHeaders &) = delete;
 
-    // The codec has headers this reads (H.264, HEVC, MPEG-1 and MPEG-2 video).
-    bool readable() const { return m_parser != nullptr; }
     // The facts of one packet, which holds a whole access unit (as the
     // demuxer's own parser split it). Packets are given in file order.
     PictureFacts examine(const AVPacket &packet);

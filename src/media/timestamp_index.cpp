@@ -1,7 +1,8 @@
 #include "timestamp_index.h"
 
+#include "timestamps.h"
+
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace media {
@@ -16,10 +17,20 @@ namespace {
     // a decode that has not settled after this many packets is not trusted.
     constexpr size_t maxHeadPackets = 1500;
     // The tail check starts at a keyframe at least this many packets before
-    // the end (decoding from it settles within settledRun frames).
+    // the end (decoding from it settles within settledRun frames); a
+    // junction's check goes on this far past it.
     constexpr size_t tailPackets = 2 * settledRun;
-    // A byte seek lands this far before the keyframe the tail check starts at.
-    constexpr int64_t tailSeekLeadIn = 256 << 10;
+    // A byte seek lands this far before the keyframe a check starts at.
+    constexpr int64_t seekLeadIn = 256 << 10;
+    // A jump forward of the decoding timestamps longer than this is a
+    // junction too (a new recording whose timestamps go on later).
+    constexpr int64_t junctionJumpSeconds = 1;
+    // Frames of packets this close to a junction or a damaged packet must be
+    // among those its check confirmed: the ones a reordering decoder could
+    // move across it, or the damage could reach.
+    constexpr size_t checkReach = 16;
+    // More places to check than this and the whole stream is decoded instead.
+    constexpr size_t maxChecks = 16;
 
     // How the decoder orders its frames, as far as the packets show it.
     enum class Order {
@@ -28,17 +39,24 @@ namespace {
         AsDecoded, // MPEG-1/2 without delay (low-delay streams)
     };
 
+    // A prediction: the outputs, and for each packet the output it gives.
+    struct Prediction
+    {
+        Order order;
+        DecoderOutputs outputs;
+        std::vector<size_t> frameOf; // by packet index; SIZE_MAX for packets that give none
+    };
+
     bool usable(const PacketInfo &p)
     {
         return !p.discard && p.size > 0;
     }
 
-    // Every packet one whole frame picture, and its decoding timestamps
-    // strictly increasing: no reset or jump back that reorders the decoder's
-    // output across recordings.
-    bool plainPackets(const PacketInfos &packets, bool needPts)
+    // Every packet one whole frame picture with a decoding timestamp (and a
+    // presentation timestamp where the order needs one).
+    bool readablePackets(const PacketInfos &packets, bool needPts)
     {
-        int64_t lastDts = AV_NOPTS_VALUE;
+        bool any = false;
         for (const PacketInfo &p : packets) {
             if (!usable(p))
                 continue;
@@ -46,11 +64,26 @@ namespace {
                 return false;
             if (needPts && p.pts == AV_NOPTS_VALUE)
                 return false;
-            if (lastDts != AV_NOPTS_VALUE && p.dts <= lastDts)
-                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    // The packets (by index) where the decoding timestamps go back, or jump
+    // forward by more than `jump`: recordings joined, a timestamp reset.
+    std::vector<size_t> junctionsOf(const PacketInfos &packets, int64_t jump)
+    {
+        std::vector<size_t> out;
+        int64_t lastDts = AV_NOPTS_VALUE;
+        for (size_t k = 0; k < packets.size(); ++k) {
+            const PacketInfo &p = packets[k];
+            if (!usable(p))
+                continue;
+            if (lastDts != AV_NOPTS_VALUE && (p.dts <= lastDts || tsSub(p.dts, lastDts) > jump))
+                out.push_back(k);
             lastDts = p.dts;
         }
-        return lastDts != AV_NOPTS_VALUE;
+        return out;
     }
 
     DecoderOutput outputOf(const PacketInfo &p, int64_t pktDts)
@@ -58,46 +91,34 @@ namespace {
         return { p.pts, pktDts, AV_NOPTS_VALUE, p.pos, p.duration, false };
     }
 
-    // The frames in presentation-timestamp order, each its own packet's
-    // timestamp as the best effort; none without a distinct timestamp.
-    std::optional<DecoderOutputs> predictByPts(const PacketInfos &packets)
+    // Between junctions, the frames in presentation-timestamp order, each
+    // its own packet's timestamp as the best effort (the decoder counts a
+    // junction's decoding timestamps as wrong before its presentation ones,
+    // so it keeps choosing these); none without distinct timestamps.
+    std::optional<Prediction> predictByPts(
+        const PacketInfos &packets, const std::vector<size_t> &junctions)
     {
-        DecoderOutputs out;
-        for (const PacketInfo &p : packets) {
-            if (usable(p))
-                out.push_back(outputOf(p, AV_NOPTS_VALUE));
-        }
-        std::stable_sort(out.begin(), out.end(),
-            [](const DecoderOutput &a, const DecoderOutput &b) { return a.pts < b.pts; });
-        for (size_t i = 0; i < out.size(); ++i) {
-            if (i > 0 && out[i].pts == out[i - 1].pts)
-                return std::nullopt;
-            out[i].bestEffort = out[i].pts;
-        }
-        return out;
-    }
-
-    // MPEG-1/2 output order: B-pictures at once, a reference picture when
-    // the next reference picture is decoded (at once in low-delay streams),
-    // each stamped with the decoding timestamp of the packet then decoded.
-    DecoderOutputs predictInDecodingOrder(const PacketInfos &packets, bool delayed)
-    {
-        DecoderOutputs out;
-        const PacketInfo *held = nullptr;
-        for (const PacketInfo &p : packets) {
-            if (!usable(p))
-                continue;
-            if (!delayed || p.picture.type == AV_PICTURE_TYPE_B) {
-                out.push_back(outputOf(p, p.dts));
-                continue;
+        Prediction pred { Order::ByPts, {}, std::vector<size_t>(packets.size(), SIZE_MAX) };
+        size_t next = 0;
+        for (size_t from = 0; from < packets.size();) {
+            const size_t to = next < junctions.size() ? junctions[next++] : packets.size();
+            std::vector<size_t> segment;
+            for (size_t k = from; k < to; ++k) {
+                if (usable(packets[k]))
+                    segment.push_back(k);
             }
-            if (held)
-                out.push_back(outputOf(*held, p.dts));
-            held = &p;
+            std::stable_sort(segment.begin(), segment.end(),
+                [&](size_t a, size_t b) { return packets[a].pts < packets[b].pts; });
+            for (size_t i = 0; i < segment.size(); ++i) {
+                if (i > 0 && packets[segment[i]].pts == packets[segment[i - 1]].pts)
+                    return std::nullopt;
+                pred.frameOf[segment[i]] = pred.outputs.size();
+                pred.outputs.push_back(outputOf(packets[segment[i]], AV_NOPTS_VALUE));
+                pred.outputs.back().bestEffort = pred.outputs.back().pts;
+            }
+            from = to;
         }
-        if (held)
-            out.push_back(outputOf(*held, AV_NOPTS_VALUE));
-        return out;
+        return pred;
     }
 
     // Best-effort timestamps as the decoder chooses them, from the first frame on.
@@ -108,27 +129,58 @@ namespace {
             o.bestEffort = guess.next(o.pts, o.pktDts);
     }
 
+    // MPEG-1/2 output order: B-pictures at once, a reference picture when
+    // the next reference picture is decoded (at once in low-delay streams),
+    // each stamped with the decoding timestamp of the packet then decoded.
+    Prediction predictInDecodingOrder(const PacketInfos &packets, bool delayed)
+    {
+        Prediction pred { delayed ? Order::OneBehind : Order::AsDecoded, {},
+            std::vector<size_t>(packets.size(), SIZE_MAX) };
+        size_t held = SIZE_MAX;
+        auto emit = [&](size_t k, int64_t pktDts) {
+            pred.frameOf[k] = pred.outputs.size();
+            pred.outputs.push_back(outputOf(packets[k], pktDts));
+        };
+        for (size_t k = 0; k < packets.size(); ++k) {
+            const PacketInfo &p = packets[k];
+            if (!usable(p))
+                continue;
+            if (!delayed || p.picture.type == AV_PICTURE_TYPE_B) {
+                emit(k, p.dts);
+                continue;
+            }
+            if (held != SIZE_MAX)
+                emit(held, p.dts);
+            held = k;
+        }
+        if (held != SIZE_MAX)
+            emit(held, AV_NOPTS_VALUE);
+        guessBestEffort(pred.outputs);
+        return pred;
+    }
+
     // The frame a prediction and a decode both describe. The predicted
     // packet-time stamp is compared only where the prediction knows it.
     bool sameFrame(const DecoderOutput &decoded, const DecoderOutput &predicted, Order order)
     {
         return decoded.pos == predicted.pos && decoded.pts == predicted.pts
-            && decoded.duration == predicted.duration
-            && (order == Order::ByPts || decoded.pktDts == predicted.pktDts);
+            && decoded.duration == predicted.duration && !decoded.damaged
+            && (order == Order::ByPts ? decoded.bestEffort == predicted.bestEffort
+                                      : decoded.pktDts == predicted.pktDts);
     }
 
-    // The first decoded output from which all the rest agree with the
-    // prediction from `at` on; nothing when no run of settledRun agrees.
+    // Where a decode, once settled, agrees with the prediction to its end:
+    // decoded[decoded..] equals predicted[predicted..], for `run` frames.
     struct Alignment
     {
-        size_t decoded, predicted;
+        size_t decoded, predicted, run;
     };
 
-    std::optional<Alignment> alignHead(
-        const DecoderOutputs &decoded, const DecoderOutputs &predicted, Order order)
+    std::optional<Alignment> align(const DecoderOutputs &decoded, const Prediction &pred)
     {
+        const DecoderOutputs &predicted = pred.outputs;
         std::unordered_map<int64_t, size_t> byPos; // positions of exactly one frame
-        for (size_t j = 0; j < std::min(predicted.size(), decoded.size() + maxHeadPackets); ++j) {
+        for (size_t j = 0; j < predicted.size(); ++j) {
             if (predicted[j].pos < 0)
                 continue;
             auto [it, added] = byPos.emplace(predicted[j].pos, j);
@@ -144,9 +196,9 @@ namespace {
                 return std::nullopt;
             bool agree = true;
             for (size_t k = 0; agree && k < run; ++k)
-                agree = sameFrame(decoded[i + k], predicted[j + k], order);
+                agree = sameFrame(decoded[i + k], predicted[j + k], pred.order);
             if (agree)
-                return Alignment { i, j };
+                return Alignment { i, j, run };
         }
         return std::nullopt;
     }
@@ -154,12 +206,12 @@ namespace {
     // The decoder's own outputs at the head, then the prediction; the best
     // effort timestamps as the decoder chooses them, which the decoded head
     // must confirm.
-    std::optional<DecoderOutputs> splice(const DecoderOutputs &head, const DecoderOutputs &predicted,
-        Alignment at, Order order)
+    std::optional<DecoderOutputs> splice(
+        const DecoderOutputs &head, const Prediction &pred, Alignment at)
     {
         DecoderOutputs out(head.begin(), head.begin() + at.decoded);
-        out.insert(out.end(), predicted.begin() + at.predicted, predicted.end());
-        if (order != Order::ByPts)
+        out.insert(out.end(), pred.outputs.begin() + at.predicted, pred.outputs.end());
+        if (pred.order != Order::ByPts)
             guessBestEffort(out);
         for (size_t k = 0; k < head.size(); ++k) {
             if (out[k].bestEffort != head[k].bestEffort || head[k].damaged)
@@ -187,7 +239,7 @@ namespace {
     };
 
     Head decodeHead(const std::string &path, int streamIndex, int threads,
-        Interrupter *interrupter, const std::vector<std::pair<Order, DecoderOutputs>> &predictions)
+        Interrupter *interrupter, const std::vector<Prediction> &predictions)
     {
         FormatPtr fmt = openStream(path, streamIndex, interrupter);
         OutputDecoder dec(fmt->streams[streamIndex], threads);
@@ -205,90 +257,176 @@ namespace {
             av_packet_unref(pkt.get());
             if (fed % 8 != 0 || dec.outputs().size() < settledRun)
                 continue;
-            for (const auto &[order, predicted] : predictions) {
-                if (alignHead(dec.outputs(), predicted, order))
+            for (const Prediction &pred : predictions) {
+                if (align(dec.outputs(), pred))
                     return { dec.take(), false };
             }
         }
         return {};
     }
 
-    // The last keyframe with a known position that leaves tailPackets
-    // packets after it; nothing in a file too short for a tail check.
-    const PacketInfo *tailStart(const PacketInfos &packets)
-    {
-        size_t after = 0;
-        for (auto it = packets.rbegin(); it != packets.rend(); ++it) {
-            if (after >= tailPackets && it->key && it->pos >= 0)
-                return &*it;
-            after += usable(*it);
-        }
-        return nullptr;
-    }
-
-    // Decodes from `start` to the end of the file with a fresh decoder.
-    DecoderOutputs decodeTail(const std::string &path, int streamIndex, int threads,
-        Interrupter *interrupter, const PacketInfo &start)
+    // Decodes, with a fresh decoder, from packet `start` (the head of the
+    // file for SIZE_MAX) for `count` packets or to the end of the file, which
+    // drains the decoder. Nothing when the packet is not found.
+    DecoderOutputs decodeStretch(const std::string &path, int streamIndex, int threads,
+        Interrupter *interrupter, const PacketInfos &packets, size_t start, size_t count)
     {
         FormatPtr fmt = openStream(path, streamIndex, interrupter);
-        if (av_seek_frame(fmt.get(), -1, std::max<int64_t>(0, start.pos - tailSeekLeadIn),
-                AVSEEK_FLAG_BYTE)
-            < 0)
+        const int64_t pos = start == SIZE_MAX ? -1 : packets[start].pos;
+        if (pos >= 0
+            && av_seek_frame(fmt.get(), -1, std::max<int64_t>(0, pos - seekLeadIn), AVSEEK_FLAG_BYTE)
+                < 0)
             return {};
         OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
-        bool started = false;
-        while (!interrupter->shouldStop() && av_read_frame(fmt.get(), pkt.get()) >= 0) {
+        bool started = pos < 0;
+        size_t fed = 0;
+        bool atEnd = false;
+        while (!interrupter->shouldStop() && fed < count) {
+            if (av_read_frame(fmt.get(), pkt.get()) < 0) {
+                atEnd = true;
+                break;
+            }
             if (pkt->stream_index == streamIndex) {
-                started = started || pkt->pos == start.pos;
-                if (started)
+                started = started || pkt->pos == pos;
+                if (started) {
                     dec.feed(*pkt);
+                    ++fed;
+                }
             }
             av_packet_unref(pkt.get());
         }
         if (!started || interrupter->shouldStop())
             return {};
-        dec.drain();
+        if (atEnd)
+            dec.drain();
         return dec.take();
     }
 
-    // The tail decode, once settled, gives exactly the last predicted frames.
-    bool tailAgrees(const DecoderOutputs &tail, const DecoderOutputs &predicted, Order order)
+    // The last keyframe with a known position at least `before` packets
+    // before packet `at` (SIZE_MAX: the head of the file).
+    size_t keyframeBefore(const PacketInfos &packets, size_t at, size_t before)
     {
-        for (size_t i = 0; i + settledRun <= tail.size(); ++i) {
-            const size_t run = tail.size() - i;
-            if (run > predicted.size())
-                continue;
-            const size_t j = predicted.size() - run;
-            bool agree = true;
-            for (size_t k = 0; agree && k < run; ++k) {
-                agree = sameFrame(tail[i + k], predicted[j + k], order) && !tail[i + k].damaged
-                    && (order != Order::ByPts || tail[i + k].bestEffort == tail[i + k].pts);
-            }
-            if (agree)
-                return true;
+        size_t counted = 0;
+        for (size_t k = std::min(at, packets.size()); k-- > 0;) {
+            if (counted >= before && packets[k].key && packets[k].pos >= 0)
+                return k;
+            counted += usable(packets[k]);
         }
-        return false;
+        return SIZE_MAX;
+    }
+
+    // The tail decode, once settled, gives exactly the last predicted frames.
+    bool tailAgrees(const DecoderOutputs &tail, const Prediction &pred)
+    {
+        std::optional<Alignment> at = align(tail, pred);
+        return at && at->predicted + at->run == pred.outputs.size();
+    }
+
+    // The places a decode must confirm: the junctions, and the packets the
+    // demuxer found damaged (which can be whole: two recordings joined break
+    // the transport stream's packet count, not the pictures).
+    std::vector<size_t> checksOf(const PacketInfos &packets, std::vector<size_t> junctions)
+    {
+        for (size_t k = 0; k < packets.size(); ++k) {
+            if (packets[k].corrupt && usable(packets[k]))
+                junctions.push_back(k);
+        }
+        std::sort(junctions.begin(), junctions.end());
+        junctions.erase(std::unique(junctions.begin(), junctions.end()), junctions.end());
+        return junctions;
+    }
+
+    // The frames a decode confirmed: predicted[from, to).
+    struct Confirmed
+    {
+        size_t from = 0, to = 0;
+    };
+
+    // The frames of the packets near packet `at` are all confirmed.
+    bool covers(Confirmed range, const Prediction &pred, const PacketInfos &packets, size_t at)
+    {
+        const size_t from = at > checkReach ? at - checkReach : 0;
+        for (size_t k = from; k < std::min(packets.size(), at + checkReach); ++k) {
+            const size_t frame = pred.frameOf[k];
+            if (usable(packets[k]) && (frame < range.from || frame >= range.to))
+                return false;
+        }
+        return true;
     }
 
     // The predictions worth checking for this codec.
-    std::vector<std::pair<Order, DecoderOutputs>> predictionsFor(
-        AVCodecID codec, const PacketInfos &packets)
+    std::vector<Prediction> predictionsFor(
+        AVCodecID codec, const PacketInfos &packets, const std::vector<size_t> &junctions)
     {
-        std::vector<std::pair<Order, DecoderOutputs>> out;
+        std::vector<Prediction> out;
         if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC) {
-            if (!plainPackets(packets, true))
+            if (!readablePackets(packets, true))
                 return out;
-            if (std::optional<DecoderOutputs> byPts = predictByPts(packets))
-                out.push_back({ Order::ByPts, std::move(*byPts) });
+            if (std::optional<Prediction> byPts = predictByPts(packets, junctions))
+                out.push_back(std::move(*byPts));
         } else if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
-            if (!plainPackets(packets, false))
+            if (!readablePackets(packets, false))
                 return out;
-            out.push_back({ Order::OneBehind, predictInDecodingOrder(packets, true) });
-            out.push_back({ Order::AsDecoded, predictInDecodingOrder(packets, false) });
+            out.push_back(predictInDecodingOrder(packets, true));
+            out.push_back(predictInDecodingOrder(packets, false));
         }
         return out;
     }
+
+    // The checks of a prediction the head agreed with: the tail, and every
+    // junction and damaged packet.
+    class Checker
+    {
+    public:
+        Checker(const std::string &path, int streamIndex, int threads, Interrupter *interrupter,
+            const PacketInfos &packets, int64_t *decodedFrames)
+            : m_path(path)
+            , m_stream(streamIndex)
+            , m_threads(threads)
+            , m_interrupter(interrupter)
+            , m_packets(packets)
+            , m_decoded(decodedFrames)
+        {
+        }
+
+        bool tail(const Prediction &pred)
+        {
+            const size_t start = keyframeBefore(m_packets, m_packets.size(), tailPackets);
+            return start != SIZE_MAX && tailAgrees(stretch(start, SIZE_MAX), pred);
+        }
+
+        // A decode through a junction or a damaged packet confirms the
+        // frames of the packets near it (one decode serves places close together).
+        bool around(const Prediction &pred, size_t at)
+        {
+            if (covers(m_confirmed, pred, m_packets, at))
+                return true;
+            const size_t start = keyframeBefore(m_packets, at, settledRun + checkReach);
+            const size_t from = start == SIZE_MAX ? 0 : start;
+            std::optional<Alignment> found = align(stretch(start, at - from + tailPackets), pred);
+            if (!found)
+                return false;
+            m_confirmed = { found->predicted, found->predicted + found->run };
+            return covers(m_confirmed, pred, m_packets, at);
+        }
+
+    private:
+        DecoderOutputs stretch(size_t start, size_t count)
+        {
+            DecoderOutputs out = decodeStretch(
+                m_path, m_stream, m_threads, m_interrupter, m_packets, start, count);
+            *m_decoded += int64_t(out.size());
+            return out;
+        }
+
+        const std::string &m_path;
+        int m_stream, m_threads;
+        Interrupter *m_interrupter;
+        const PacketInfos &m_packets;
+        int64_t *m_decoded;
+        Confirmed m_confirmed;
+    };
 
 } // namespace
 
@@ -296,27 +434,33 @@ std::optional<DecoderOutputs> outputsFromPackets(const std::string &path, int st
     const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames)
 {
     FormatPtr probe = openStream(path, streamIndex, interrupter);
-    const AVCodecID codec = probe->streams[streamIndex]->codecpar->codec_id;
+    const AVStream *st = probe->streams[streamIndex];
+    const AVCodecID codec = st->codecpar->codec_id;
+    const int64_t jump = tsRescale(junctionJumpSeconds, { 1, 1 }, st->time_base);
     probe.reset();
-    std::vector<std::pair<Order, DecoderOutputs>> predictions = predictionsFor(codec, packets);
+    const std::vector<size_t> junctions = junctionsOf(packets, jump);
+    const std::vector<size_t> checks = checksOf(packets, junctions);
+    if (checks.size() > maxChecks)
+        return std::nullopt;
+    const std::vector<Prediction> predictions = predictionsFor(codec, packets, junctions);
     if (predictions.empty())
         return std::nullopt;
     Head head = decodeHead(path, streamIndex, threads, interrupter, predictions);
     *decodedFrames += int64_t(head.outputs.size());
     if (head.wholeFile)
         return std::move(head.outputs);
-    for (const auto &[order, predicted] : predictions) {
-        std::optional<Alignment> at = alignHead(head.outputs, predicted, order);
+    Checker check(path, streamIndex, threads, interrupter, packets, decodedFrames);
+    for (const Prediction &pred : predictions) {
+        std::optional<Alignment> at = align(head.outputs, pred);
         if (!at)
             continue;
-        std::optional<DecoderOutputs> out = splice(head.outputs, predicted, *at, order);
-        const PacketInfo *start = tailStart(packets);
-        if (!out || !start)
+        std::optional<DecoderOutputs> out = splice(head.outputs, pred, *at);
+        if (!out || !check.tail(pred))
             return std::nullopt;
-        DecoderOutputs tail = decodeTail(path, streamIndex, threads, interrupter, *start);
-        *decodedFrames += int64_t(tail.size());
-        if (!tailAgrees(tail, *out, order))
-            return std::nullopt;
+        for (size_t at : checks) {
+            if (!check.around(pred, at))
+                return std::nullopt;
+        }
         return out;
     }
     return std::nullopt;

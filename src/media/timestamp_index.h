@@ -7,8 +7,9 @@
 // H.264 and HEVC, one frame behind in decoding order for MPEG-1 and MPEG-2).
 // That prediction is checked against real decoding where a decoder's
 // behaviour depends on more than the packets: the head of the file (pictures
-// before the first clean start are dropped) and its tail (the last frames
-// come out as the decoder drains).
+// before the first clean start are dropped), its tail (the last frames come
+// out as the decoder drains), every junction where the timestamps start
+// again (recordings joined) and every packet the demuxer found damaged.
 
 #include "decoder_outputs.h"
 #include "media_input.h"

@@ -1,8 +1,9 @@
 // The index of program and transport streams found from their packets, with
 // decoding only to check the head and the tail, equals the index a decoding
 // pass over the whole stream gives: the same frames, timestamps, packets and
-// start points. Where the packets cannot prove the order (damage, timestamps
-// that start again), the whole stream is decoded.
+// start points. Timestamps that start again and packets the demuxer found
+// damaged are decoded around; where the packets cannot prove the order (a
+// picture's headers broken), the whole stream is decoded.
 
 #include "frame_index.h"
 #include "test_support.h"
@@ -30,9 +31,9 @@ const Case cases[] = {
     { "mpeg2.mpg", "MPEG-2 program stream with sound", true },
     { "damage_source.mpg", "MPEG-2, noisy pictures", true },
     { "damaged_twice.mpg", "MPEG-2, a picture swallowed by damage", false },
-    { "bad_damaged.ts", "transport stream with noise over its packets", false },
-    { "joined.ts", "two transport streams joined, timestamps start again", false },
-    { "joined.mpg", "two program streams joined, timestamps start again", false },
+    { "bad_damaged.ts", "transport stream with noise over its packets (decoded around it)", true },
+    { "joined.ts", "two transport streams joined, timestamps start again", true, true },
+    { "joined.mpg", "two program streams joined, timestamps start again", true, true },
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -55,7 +56,7 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
     ASSERT_TRUE(wholeCost.wholeStreamDecoded);
     EXPECT_EQ(fastCost.wholeStreamDecoded, !GetParam().fast);
     if (GetParam().partOnly) {
-        EXPECT_LT(fastCost.decodedFrames, whole->count() / 2);
+        EXPECT_LT(fastCost.decodedFrames, whole->count());
     }
 
     ASSERT_EQ(fast->count(), whole->count());
