@@ -11,6 +11,11 @@ XDG_RUNTIME_DIR="$(mktemp -d)"
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
 PIDS=()
+# An X server started without -noreset resets when its last client leaves and
+# drops a client that is still connecting then (the program fails to start):
+# one client held for the whole test keeps the server from resetting.
+xdotool sleep 86400 >/dev/null 2>&1 &
+PIDS+=("$!")
 # Ends this test's programs and waits for them, so that their windows are gone
 # before the next test looks for its own.
 cleanup_desktop() {
@@ -71,6 +76,14 @@ OPTION='^QDV    \[WMP Option\]$'
 ABOUT='^Q D Z \[Information\]$'
 
 BOX='^QDV$'
+
+# True while a window manager runs: the root window names its check window and
+# that window exists (one that ended can leave the name behind).
+wm_running() {
+    local id
+    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+    [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
+}
 
 # Waits until no window matches, for up to SECONDS.
 wait_no_windows() {

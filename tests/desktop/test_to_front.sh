@@ -5,8 +5,7 @@
 QDV="$1"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
 source "$(dirname "$0")/desktop_lib.sh"
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" \
-    && { echo "a window manager keeps the stacking here: skipped"; exit 77; }
+wm_running && { echo "a window manager keeps the stacking here: skipped"; exit 77; }
 
 # Stacking position of a top-level window, counted from the top (xwininfo's order).
 stack_place() { xwininfo -root -children | awk -v id="$(printf '0x%x' "$1")" '$1 == id {print NR}'; }

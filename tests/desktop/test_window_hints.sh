@@ -8,8 +8,7 @@ QDV="$1"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
 source "$(dirname "$0")/desktop_lib.sh"
 command -v openbox >/dev/null || { echo "no openbox: skipped"; exit 77; }
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" \
-    && { echo "another window manager runs here: skipped"; exit 77; }
+wm_running && { echo "another window manager runs here: skipped"; exit 77; }
 
 WM_PID=""
 stop_wm() {
@@ -24,10 +23,10 @@ trap stop_wm EXIT
 openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
 WM_PID=$!
 for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" && break
+    wm_running && break
     sleep 0.1
 done
-xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+wm_running || fail "openbox did not start"
 
 # The first entry of the window's type.
 window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed 's/.*= //; s/,.*//'; }
