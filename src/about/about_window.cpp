@@ -1,5 +1,6 @@
 #include "about_window.h"
 
+#include "elided_label.h"
 #include "errors.h"
 #include "fonts.h"
 #include "maker_url.h"
@@ -38,10 +39,11 @@ void colour(QWidget *w, const QColor &text, const QColor *background = nullptr)
     w->setPalette(pal);
 }
 
-QLabel *label(QWidget *parent, const QString &text, const QColor &fg, double l, double t,
-              double w, double h)
+template<typename Label = QLabel>
+Label *label(QWidget *parent, const QString &text, const QColor &fg, double l, double t,
+             double w, double h)
 {
-    auto *lbl = new QLabel(text, parent);
+    auto *lbl = new Label(text, parent);
     lbl->setAlignment(Qt::AlignCenter);
     lbl->setAttribute(Qt::WA_TranslucentBackground); // transparent background
     colour(lbl, fg);
@@ -79,7 +81,10 @@ AboutWindow::AboutWindow()
     cmdSysInfo = new QPushButton(QStringLiteral("sys"), this);
     cmdSysInfo->setGeometry(twips::rect(4100, 869, 765, 290));
 
-    url = label(this, makerUrl(QCoreApplication::applicationDirPath()), kCyan, 360, 600, 3375, 255);
+    // An installed README's address is often wider than the link's place: the
+    // label draws its middle left out and opens the whole address.
+    url = label<ElidedLabel>(this, makerUrl(QCoreApplication::applicationDirPath()), kCyan, 360,
+                             600, 3375, 255);
     url->setFont(layoutFont(kMsPGothic, 9.75, false));
     url->setCursor(Qt::PointingHandCursor);
     url->setToolTip(QStringLiteral(QDV_MAKER_SITE));

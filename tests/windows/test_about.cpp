@@ -1,6 +1,7 @@
 // The About window: the user's name, the registry lookups that find the system
 // information tool, starting it, and the link.
 #include "about_window.h"
+#include "elided_label.h"
 #include "maker_url.h"
 #include "registry.h"
 #include "shell.h"
@@ -82,6 +83,8 @@ private slots:
     void startSysInfo_data();
     void startSysInfo();
     void link();
+    void longLinkKeepsBothEnds_data();
+    void longLinkKeepsBothEnds();
     void linkFindsTheReadme();
     void okAndEscapeClose();
 
@@ -254,6 +257,49 @@ void TestAbout::link()
     QTest::mouseClick(a.url, Qt::LeftButton);
     QCOMPARE(m_opened, QStringList{a.url->text()});
     QVERIFY(a.url->text().startsWith(QLatin1String("file:")));
+}
+
+void TestAbout::longLinkKeepsBothEnds_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("fits");
+    const QString shortAddress = QStringLiteral("file:///a/README.md");
+    const QString longAddress = QStringLiteral(
+        "file:///home/someone-with-a-long-name/.local/share/doc/qdv/README.md");
+    QTest::newRow("short") << shortAddress << false << true;
+    QTest::newRow("short, bold") << shortAddress << true << true;
+    QTest::newRow("long") << longAddress << false << false;
+    QTest::newRow("long, bold") << longAddress << true << false;
+}
+
+// An address wider than the link's place is drawn with its middle left out,
+// inside the place, and still opens whole.
+void TestAbout::longLinkKeepsBothEnds()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, bold);
+    QFETCH(bool, fits);
+    AboutWindow &a = windows::about();
+    auto *link = dynamic_cast<ElidedLabel *>(a.url);
+    QVERIFY(link);
+    link->setText(address);
+    QFont f = link->font();
+    f.setBold(bold);
+    link->setFont(f);
+    const QString shown = link->shownText();
+    QCOMPARE(link->text(), address);
+    QVERIFY(link->fontMetrics().horizontalAdvance(shown) <= link->contentsRect().width());
+    if (fits) {
+        QCOMPARE(shown, address);
+    } else {
+        QVERIFY(shown.size() < address.size());
+        QVERIFY(shown.startsWith(QLatin1String("file:///")));
+        QVERIFY(shown.endsWith(QLatin1String("/README.md")));
+        QVERIFY(shown.contains(QChar(0x2026)));
+    }
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(m_opened, QStringList{address});
 }
 
 // Installed, the README lies in PREFIX/share/doc/qdv beside PREFIX/bin; a program
