@@ -111,6 +111,10 @@ void FrameIndexBuilder::buildLookups()
 {
     FrameIndex &index = *m_index;
     std::unordered_map<int64_t, int> seenPos, seenTs;
+    for (auto *map : { &seenPos, &seenTs })
+        map->reserve(size_t(index.count()));
+    index.m_byPos.reserve(size_t(index.count()));
+    index.m_byTs.reserve(size_t(index.count()));
     for (int64_t i = 0; i < index.count(); ++i) {
         if (index.m_pos[i] >= 0)
             addUnique(index.m_byPos, seenPos, index.m_pos[i], i);
@@ -348,6 +352,7 @@ namespace {
         index.addStart(head);
         std::unordered_map<int64_t, int64_t> firstAtPos;
         const std::vector<int64_t> &pos = index.positions();
+        firstAtPos.reserve(pos.size());
         for (int64_t i = index.count() - 1; i >= 0; --i) {
             if (pos[size_t(i)] >= 0)
                 firstAtPos[pos[size_t(i)]] = i;

@@ -45,6 +45,19 @@ namespace {
         Order order;
         DecoderOutputs outputs;
         std::vector<size_t> frameOf; // by packet index; SIZE_MAX for packets that give none
+        std::unordered_map<int64_t, size_t> byPos; // output of each position; SIZE_MAX: several
+
+        void findPositions()
+        {
+            byPos.reserve(outputs.size());
+            for (size_t j = 0; j < outputs.size(); ++j) {
+                if (outputs[j].pos < 0)
+                    continue;
+                auto [it, added] = byPos.emplace(outputs[j].pos, j);
+                if (!added)
+                    it->second = SIZE_MAX;
+            }
+        }
     };
 
     bool usable(const PacketInfo &p)
@@ -98,7 +111,7 @@ namespace {
     std::optional<Prediction> predictByPts(
         const PacketInfos &packets, const std::vector<size_t> &junctions)
     {
-        Prediction pred { Order::ByPts, {}, std::vector<size_t>(packets.size(), SIZE_MAX) };
+        Prediction pred { Order::ByPts, {}, std::vector<size_t>(packets.size(), SIZE_MAX), {} };
         size_t next = 0;
         for (size_t from = 0; from < packets.size();) {
             const size_t to = next < junctions.size() ? junctions[next++] : packets.size();
@@ -135,7 +148,7 @@ namespace {
     Prediction predictInDecodingOrder(const PacketInfos &packets, bool delayed)
     {
         Prediction pred { delayed ? Order::OneBehind : Order::AsDecoded, {},
-            std::vector<size_t>(packets.size(), SIZE_MAX) };
+            std::vector<size_t>(packets.size(), SIZE_MAX), {} };
         size_t held = SIZE_MAX;
         auto emit = [&](size_t k, int64_t pktDts) {
             pred.frameOf[k] = pred.outputs.size();
@@ -179,17 +192,9 @@ namespace {
     std::optional<Alignment> align(const DecoderOutputs &decoded, const Prediction &pred)
     {
         const DecoderOutputs &predicted = pred.outputs;
-        std::unordered_map<int64_t, size_t> byPos; // positions of exactly one frame
-        for (size_t j = 0; j < predicted.size(); ++j) {
-            if (predicted[j].pos < 0)
-                continue;
-            auto [it, added] = byPos.emplace(predicted[j].pos, j);
-            if (!added)
-                it->second = SIZE_MAX;
-        }
         for (size_t i = 0; i + settledRun <= decoded.size(); ++i) {
-            auto it = byPos.find(decoded[i].pos);
-            if (it == byPos.end() || it->second == SIZE_MAX)
+            auto it = pred.byPos.find(decoded[i].pos);
+            if (it == pred.byPos.end() || it->second == SIZE_MAX)
                 continue;
             const size_t j = it->second, run = decoded.size() - i;
             if (j + run > predicted.size())
@@ -371,6 +376,8 @@ namespace {
             out.push_back(predictInDecodingOrder(packets, true));
             out.push_back(predictInDecodingOrder(packets, false));
         }
+        for (Prediction &pred : out)
+            pred.findPositions();
         return out;
     }
 
