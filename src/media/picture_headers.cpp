@@ -1,6 +1,6 @@
 #include "picture_headers.h"
 
-#include <cstring>
+#include "start_codes.h"
 
 namespace media {
 
@@ -33,21 +33,6 @@ namespace {
         default:
             return AV_PICTURE_TYPE_NONE;
         }
-    }
-
-    // The next start code prefix (00 00 01) at or after `p`, or nullptr.
-    const uint8_t *nextStartCode(const uint8_t *p, const uint8_t *end)
-    {
-        while (end - p >= 4) {
-            const void *one = std::memchr(p + 2, 1, size_t(end - p - 3));
-            if (!one)
-                return nullptr;
-            const uint8_t *q = static_cast<const uint8_t *>(one) - 2;
-            if (q[0] == 0 && q[1] == 0)
-                return q;
-            p = q + 1;
-        }
-        return nullptr;
     }
 
     // An MPEG-1/2 picture read from its headers: its type (from the picture

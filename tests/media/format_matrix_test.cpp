@@ -21,8 +21,8 @@ struct Clip
     const char *file;
     const char *what;
     // Every encoded frame kept, so the drawn numbers run 0, 1, 2...; the
-    // Xvid encoder drops and repeats a few, and there only the sequential
-    // decode says which frame is which.
+    // Xvid encoder drops and repeats a few, a recording may drop some, and
+    // there only the sequential decode says which frame is which.
     bool consecutive = true;
 };
 
@@ -33,6 +33,7 @@ const Clip clips[] = {
     { "mpeg4_bframes.avi", "MPEG-4 Part 2 AVI with B-frames" },
     { "xvid_packed.avi", "MPEG-4 Part 2 AVI with packed B-frames (placeholder packets)", false },
     { "mjpeg.avi", "MJPEG AVI (intra only)" },
+    { "dropped.avi", "MPEG-4 Part 2 AVI that dropped five frames", false },
     { "vp9.webm", "VP9 WebM with invisible frames" },
     { "hevc.mp4", "HEVC MP4 with B-frames" },
     { "editlist.mp4", "MP4 cut mid-GOP by stream copy (edit list)" },
