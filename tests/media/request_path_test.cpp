@@ -244,19 +244,38 @@ TEST(RequestPath, ReportsRotationFromTheDisplayMatrix)
     EXPECT_DOUBLE_EQ(engine.info().fps, 25.0);
 }
 
+// The first frame of a clip in BGRA at its own size; no pixels when there is
+// no frame or it does not convert.
+struct Bgra
+{
+    int width = 0, height = 0;
+    std::vector<unsigned char> px;
+    const unsigned char *at(int x, int y) const { return &px[(size_t(y) * width + x) * 4]; }
+};
+
+Bgra firstFrameBgra(const char *file)
+{
+    media::Engine engine;
+    engine.open(fixture(file));
+    media::FramePtr f = engine.currentFrame();
+    Bgra b;
+    if (!f)
+        return b;
+    b.width = f->width();
+    b.height = f->height();
+    b.px.resize(size_t(b.width) * b.height * 4);
+    if (!media::BgraConverter().convert(*f, b.px.data(), b.width, b.height, b.width * 4))
+        b.px.clear();
+    return b;
+}
+
 TEST(RequestPath, ConvertsWithTheStreamsOwnMatrixAndRange)
 {
     // HD pure red, tagged BT.709 or not: red comes out red (BT.601 would not).
-    media::BgraConverter converter;
     for (const char *file : { "hd709.mp4", "hd_untagged.mp4" }) {
-        media::Engine engine;
-        engine.open(fixture(file));
-        media::FramePtr f = engine.currentFrame();
-        ASSERT_TRUE(f);
-        std::vector<unsigned char> px(size_t(f->width()) * f->height() * 4);
-        ASSERT_TRUE(converter.convert(*f, px.data(), f->width(), f->height(), f->width() * 4));
-        const unsigned char *centre
-            = &px[(size_t(f->height() / 2) * f->width() + f->width() / 2) * 4];
+        const Bgra b = firstFrameBgra(file);
+        ASSERT_FALSE(b.px.empty()) << file;
+        const unsigned char *centre = b.at(b.width / 2, b.height / 2);
         EXPECT_NEAR(centre[2], 255, 6) << file; // R
         EXPECT_NEAR(centre[1], 0, 6) << file; // G
         EXPECT_NEAR(centre[0], 0, 6) << file; // B
@@ -265,13 +284,9 @@ TEST(RequestPath, ConvertsWithTheStreamsOwnMatrixAndRange)
     int grey[2];
     int i = 0;
     for (const char *file : { "mjpeg.avi", "h264_bframes.mp4" }) {
-        media::Engine engine;
-        engine.open(fixture(file));
-        media::FramePtr f = engine.currentFrame();
-        ASSERT_TRUE(f);
-        std::vector<unsigned char> px(size_t(f->width()) * f->height() * 4);
-        ASSERT_TRUE(converter.convert(*f, px.data(), f->width(), f->height(), f->width() * 4));
-        grey[i++] = px[(size_t(f->height() * 7 / 8) * f->width() + 4) * 4 + 1];
+        const Bgra b = firstFrameBgra(file);
+        ASSERT_FALSE(b.px.empty()) << file;
+        grey[i++] = b.at(4, b.height * 7 / 8)[1];
     }
     EXPECT_NEAR(grey[0], grey[1], 2);
     EXPECT_NEAR(grey[1], (90 - 16) * 255 / 219, 3);
