@@ -499,9 +499,12 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
         index.setDecoded();
         IndexStats cost;
         std::optional<DecoderOutputs> outputs;
-        if (byteSeek && pass == DecodingPass::AsNeeded)
+        const bool avi = !std::strcmp(name, "avi");
+        if ((byteSeek || avi) && pass == DecodingPass::AsNeeded)
             outputs = outputsFromPackets(
                 path, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
+        if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+            index.setDamageUnchecked();
         if (!outputs && !interrupter->shouldStop()) {
             outputs = decodeWholeStream(path, streamIndex, threads, interrupter);
             cost.decodedFrames += int64_t(outputs->size());

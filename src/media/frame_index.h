@@ -61,6 +61,10 @@ public:
     // Damage was seen while indexing (a broken packet, a picture the decoder
     // flagged): decode exactly (see VideoReader).
     bool damaged() const { return m_damaged; }
+    // Ordered without decoding pictures whose damage their headers cannot
+    // show (MPEG-4 Part 2 has no slice structure to check): decode exactly
+    // too, so that a damaged picture shows one way however it is reached.
+    bool damageUnchecked() const { return m_damageUnchecked; }
 
 private:
     friend class FrameIndexBuilder;
@@ -74,6 +78,7 @@ private:
     bool m_decoded = false;
     bool m_provisional = false;
     bool m_damaged = false;
+    bool m_damageUnchecked = false;
     std::unordered_map<int64_t, int64_t> m_byPos; // only positions of exactly one frame
     std::unordered_map<int64_t, int64_t> m_byTs; // only timestamps of exactly one frame
 };
@@ -89,6 +94,7 @@ public:
     void setDecoded() { m_index->m_decoded = true; }
     void setProvisional() { m_index->m_provisional = true; }
     void setDamaged() { m_index->m_damaged = true; }
+    void setDamageUnchecked() { m_index->m_damageUnchecked = true; }
     void setLastDuration(int64_t duration) { m_index->m_lastDuration = duration; }
     // The next frame: its timestamp, its packet's byte position (-1 when
     // unknown), and whether that timestamp identifies it when decoded.

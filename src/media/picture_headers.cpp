@@ -1,5 +1,6 @@
 #include "picture_headers.h"
 
+#include "mpeg4_headers.h"
 #include "start_codes.h"
 
 namespace media {
@@ -79,7 +80,9 @@ PictureHeaders::PictureHeaders(const AVCodecParameters &par)
     : m_codec(par.codec_id)
 {
     m_height = par.height;
-    // MPEG-1/2 headers are read here; H.264 and HEVC ones by FFmpeg's parser.
+    if (m_codec == AV_CODEC_ID_MPEG4)
+        m_mpeg4 = std::make_unique<Mpeg4Headers>(par);
+    // MPEG-1/2 and MPEG-4 headers are read here; H.264 and HEVC ones by FFmpeg's parser.
     if ((m_codec != AV_CODEC_ID_H264 && m_codec != AV_CODEC_ID_HEVC) || par.width <= 0
         || par.height <= 0)
         return;
@@ -102,6 +105,8 @@ PictureFacts PictureHeaders::examine(const AVPacket &packet)
         return facts;
     if (mpegVideo(m_codec))
         return m_height > 0 ? mpegPicture(packet, m_height) : facts;
+    if (m_mpeg4)
+        return m_mpeg4->examine(packet);
     if (!m_parser)
         return facts;
     uint8_t *out = nullptr;

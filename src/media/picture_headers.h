@@ -1,7 +1,8 @@
 #pragma once
 
 // What a video packet's picture headers say, read without decoding (by
-// FFmpeg's parser for H.264 and HEVC, here for MPEG-1/2): the picture type, and whether the packet holds exactly one whole
+// FFmpeg's parser for H.264 and HEVC, here for MPEG-1/2 and MPEG-4 Part 2):
+// the picture type, and whether the packet holds exactly one whole
 // frame picture (not one field of two, no slice rows missing). The fast index
 // trusts a packet to give one frame only when this says so.
 
@@ -14,6 +15,8 @@ extern "C" {
 }
 
 namespace media {
+
+class Mpeg4Headers;
 
 struct PictureFacts
 {
@@ -43,6 +46,7 @@ private:
     int m_height = 0; // of the picture, in lines
     CodecPtr m_ctx; // the parser's codec context (parameter sets it has seen)
     std::unique_ptr<AVCodecParserContext, ParserFreer> m_parser;
+    std::unique_ptr<Mpeg4Headers> m_mpeg4;
 };
 
 } // namespace media

@@ -3,6 +3,7 @@
 #include "timestamps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 namespace media {
@@ -35,8 +36,8 @@ namespace {
     // How the decoder orders its frames, as far as the packets show it.
     enum class Order {
         ByPts, // by presentation timestamp (H.264, HEVC: every packet has one)
-        OneBehind, // MPEG-1/2: a reference picture comes out when the next one goes in
-        AsDecoded, // MPEG-1/2 without delay (low-delay streams)
+        OneBehind, // MPEG-1/2/4: a reference picture comes out when the next one goes in
+        AsDecoded, // the same without delay (low-delay streams)
     };
 
     // A prediction: the outputs, and for each packet the output it gives.
@@ -71,6 +72,10 @@ namespace {
     {
         bool any = false;
         for (const PacketInfo &p : packets) {
+            // An empty packet (a frame an AVI recording dropped) is one the
+            // decoder refuses, which marks the next frame: left to decoding.
+            if (!p.discard && p.size <= 0)
+                return false;
             if (!usable(p))
                 continue;
             if (!p.picture.wholeFrame || p.dts == AV_NOPTS_VALUE)
@@ -142,7 +147,7 @@ namespace {
             o.bestEffort = guess.next(o.pts, o.pktDts);
     }
 
-    // MPEG-1/2 output order: B-pictures at once, a reference picture when
+    // MPEG-1/2/4 output order: B-pictures at once, a reference picture when
     // the next reference picture is decoded (at once in low-delay streams),
     // each stamped with the decoding timestamp of the packet then decoded.
     Prediction predictInDecodingOrder(const PacketInfos &packets, bool delayed)
@@ -270,6 +275,18 @@ namespace {
         return {};
     }
 
+    // Places the demuxer before `packet`: program and transport streams by
+    // bytes, others (AVI) by its decoding timestamp.
+    bool seekBefore(AVFormatContext *fmt, int streamIndex, const PacketInfo &packet)
+    {
+        const char *name = fmt->iformat->name;
+        if (!std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts"))
+            return av_seek_frame(
+                       fmt, -1, std::max<int64_t>(0, packet.pos - seekLeadIn), AVSEEK_FLAG_BYTE)
+                >= 0;
+        return av_seek_frame(fmt, streamIndex, packet.dts, AVSEEK_FLAG_BACKWARD) >= 0;
+    }
+
     // Decodes, with a fresh decoder, from packet `start` (the head of the
     // file for SIZE_MAX) for `count` packets or to the end of the file, which
     // drains the decoder. Nothing when the packet is not found.
@@ -278,9 +295,7 @@ namespace {
     {
         FormatPtr fmt = openStream(path, streamIndex, interrupter);
         const int64_t pos = start == SIZE_MAX ? -1 : packets[start].pos;
-        if (pos >= 0
-            && av_seek_frame(fmt.get(), -1, std::max<int64_t>(0, pos - seekLeadIn), AVSEEK_FLAG_BYTE)
-                < 0)
+        if (pos >= 0 && !seekBefore(fmt.get(), streamIndex, packets[start]))
             return {};
         OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
@@ -370,7 +385,8 @@ namespace {
                 return out;
             if (std::optional<Prediction> byPts = predictByPts(packets, junctions))
                 out.push_back(std::move(*byPts));
-        } else if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) {
+        } else if (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO
+            || codec == AV_CODEC_ID_MPEG4) {
             if (!readablePackets(packets, false))
                 return out;
             out.push_back(predictInDecodingOrder(packets, true));

@@ -1,10 +1,11 @@
 #pragma once
 
-// The frames a sequential decode of a program or transport stream gives,
-// found from its packets instead of by decoding them all: where every packet
-// is one whole frame picture with consistent timestamps, the decoder's
-// outputs follow from the packets (in presentation-timestamp order for
-// H.264 and HEVC, one frame behind in decoding order for MPEG-1 and MPEG-2).
+// The frames a sequential decode of a program or transport stream or an AVI
+// file gives, found from its packets instead of by decoding them all: where
+// every packet is one whole frame picture with consistent timestamps, the
+// decoder's outputs follow from the packets (in presentation-timestamp order
+// for H.264 and HEVC, one frame behind in decoding order for MPEG-1/2 and
+// MPEG-4 Part 2).
 // That prediction is checked against real decoding where a decoder's
 // behaviour depends on more than the packets: the head of the file (pictures
 // before the first clean start are dropped), its tail (the last frames come

@@ -97,8 +97,8 @@ void VideoReader::useExactDecoder(bool exact)
 
 void VideoReader::seek(const StartPoint &start)
 {
-    useExactDecoder(
-        m_damagedRegions.count(regionOf(start.anchor)) > 0 || (m_index && m_index->damaged()));
+    useExactDecoder(m_damagedRegions.count(regionOf(start.anchor)) > 0
+        || (m_index && (m_index->damaged() || m_index->damageUnchecked())));
     restart(start);
 }
 

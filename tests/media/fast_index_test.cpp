@@ -32,6 +32,12 @@ const Case cases[] = {
     { "damage_source.mpg", "MPEG-2, noisy pictures", true },
     { "damaged_twice.mpg", "MPEG-2, a picture swallowed by damage", false },
     { "bad_damaged.ts", "transport stream with noise over its packets (decoded around it)", true },
+    { "plain.avi", "MPEG-4 Part 2 AVI, B-frames", true, true },
+    { "mpeg4_bframes.avi", "MPEG-4 Part 2 AVI, B-frames", true },
+    { "dropped.avi", "MPEG-4 Part 2 AVI that dropped frames", true },
+    { "damage_source.avi", "MPEG-4 Part 2 AVI, noisy pictures", true },
+    { "xvid_packed.avi", "packed B-frames (placeholder packets)", false },
+    { "mjpeg.avi", "MJPEG AVI", false },
     { "joined.ts", "two transport streams joined, timestamps start again", true, true },
     { "joined.mpg", "two program streams joined, timestamps start again", true, true },
 };
