@@ -82,6 +82,12 @@ constexpr int64_t backFillPercent = 90;
 // about 1.5 s on two cores, in which a user holding "<" passes 45 frames.
 constexpr int64_t backRefillPercent = 40;
 constexpr int64_t backMinRefill = 4;
+// A step back to a frame that is not cached decodes its GOP up to it; the
+// frames up to this many below it are kept on the way (unless the capacity
+// behind is smaller). The steps made while that decode runs need them: deep
+// in a 250-frame GOP at 1080p on two cores it takes about a second, 30 steps
+// of a held key; the extra frames cost about a third of that.
+constexpr int64_t backAnswerFrames = 48;
 // The cache when full drops the frame farthest from the focus. Stepping
 // forwards, frames before the focus are kept up to this many times as far as
 // those after it (a refill forwards is cheap); stepping backwards, frames

@@ -43,6 +43,12 @@ Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex 
     return s;
 }
 
+int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window)
+{
+    const int64_t lead = std::min(tuning::backAnswerFrames, window.behind);
+    return std::clamp(target - lead, std::min(anchor, target), target);
+}
+
 bool reachableForward(int64_t last, int64_t n, int64_t startAnchor)
 {
     return last >= 0 && last < n && last + tuning::forwardReachFrames >= startAnchor;

@@ -34,6 +34,11 @@ struct Stretch
 // while enough is there, and while the target itself is not cached.
 Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index);
 
+// Where the answer to a step back to `target` starts keeping frames: a
+// stretch below it (within its GOP, whose first clean frame is `anchor`), so
+// that the steps that follow while it decodes find their frames.
+int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window);
+
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point, whose first clean frame is `startAnchor`.
 bool reachableForward(int64_t last, int64_t n, int64_t startAnchor);

@@ -143,10 +143,14 @@ void Engine::Impl::decodeRun(
         }
         if ((g.playing && g.serial != startSerial) || g.quit)
             return;
+        if (g.delivered && g.direction < 0 && n >= g.target)
+            return; // stepping back: what lies above the frame shown was passed
         if (!g.delivered) {
-            // A request is open: go on only if this run gets there soon.
+            // A request is open: go on only if this run is heading for it or
+            // gets there soon.
             if (g.target > n
-                && reachableForward(n, g.target, m_reader->startFor(g.target).anchor)) {
+                && (g.target <= end
+                    || reachableForward(n, g.target, m_reader->startFor(g.target).anchor))) {
                 end = std::max(end, g.target);
                 continue;
             }
@@ -250,7 +254,12 @@ void Engine::Impl::answerRequest(const Goal &g)
         return;
     FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
     // A jump decodes only what its frame needs; prefetch fills in around it.
-    decodeRun(g.target, g.target, w.keepFrom, w.keepTo, g.target);
+    // Stepping back, the decode passes the frames the next steps ask for on
+    // its way: they are kept, or every step would decode its GOP again.
+    const int64_t from = g.direction < 0
+        ? backAnswerFrom(g.target, m_reader->startFor(g.target).anchor, w)
+        : g.target;
+    decodeRun(from, g.target, std::min(from, w.keepFrom), w.keepTo, from);
     Goal after = goal();
     if (after.serial == g.serial && !after.delivered)
         fallBackToNearest(g);

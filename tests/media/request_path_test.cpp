@@ -193,6 +193,49 @@ TEST(RequestPath, SteppingBackThroughGopsIsAnsweredFromTheCache)
     EXPECT_LE(engine.cacheBytesUsed(), settings.cacheBytes);
 }
 
+TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCache)
+{
+    // GOPs of 100 frames and a cache of under half of one: the stretch behind
+    // is filled in pieces, each of which decodes its GOP from the start, and
+    // each must be under way early enough. The pace follows this machine's
+    // decoding speed (slower under sanitizers), so that what is counted is
+    // the policy, not the machine: a user stepping back passes a few frames
+    // while the decoder goes through a whole GOP.
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    settings.cacheBytes = 5 << 20; // about 45 frames of 320x240
+    engine.setSettings(settings);
+    engine.open(fixture("long_gop.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    const int64_t gop = 100, last = engine.frameCount() - 1;
+    ASSERT_EQ(last, 4 * gop - 1);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(engine.waitFrame(last, 10000)); // decodes the last GOP up to its end
+    const auto gopDecode = std::chrono::steady_clock::now() - t0;
+    constexpr int stepsPerGopDecode = 3;
+    const auto pace = std::clamp<std::chrono::steady_clock::duration>(
+        gopDecode / stepsPerGopDecode, std::chrono::milliseconds(5),
+        std::chrono::milliseconds(100));
+    auto stepTo = [&](int64_t n) {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), n);
+        EXPECT_LE(engine.cacheBytesUsed(), engine.cacheBudget());
+        std::this_thread::sleep_for(pace);
+    };
+    const int64_t firstGop = last - gop + 1;
+    for (int64_t n = last - 1; n >= firstGop; --n)
+        stepTo(n);
+    // Three GOPs back, each of them entered at its last frame.
+    const media::EngineStats before = engine.stats();
+    for (int64_t n = firstGop - 1; n >= firstGop - 3 * gop; --n)
+        stepTo(n);
+    const media::EngineStats after = engine.stats();
+    EXPECT_EQ(after.answeredByDecoding - before.answeredByDecoding, 0);
+    EXPECT_EQ(after.answeredFromCache - before.answeredFromCache, 3 * gop);
+}
+
 TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
 {
     // Transport and program streams need a decoding pass for the exact
