@@ -413,10 +413,12 @@ namespace {
         {
         }
 
+        // A file too short for a keyframe that far before its end is decoded
+        // from its head.
         bool tail(const Prediction &pred)
         {
             const size_t start = keyframeBefore(m_packets, m_packets.size(), tailPackets);
-            return start != SIZE_MAX && tailAgrees(stretch(start, SIZE_MAX), pred);
+            return tailAgrees(stretch(start, SIZE_MAX), pred);
         }
 
         // A decode through a junction or a damaged packet confirms the

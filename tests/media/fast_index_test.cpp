@@ -25,6 +25,7 @@ const Case cases[] = {
     { "plain.mpg", "MPEG-2 program stream, B-frames, timestamps missing on some packets", true,
         true },
     { "interlaced.ts", "interlaced H.264, timestamps wrapping", true },
+    { "hevc.ts", "HEVC transport stream, B-frames", true },
     { "open_gop.ts", "H.264 open GOPs", true },
     { "intra_refresh.ts", "periodic intra refresh", true },
     { "intra_refresh_cut.ts", "cut in the middle of a refresh", true },
