@@ -65,14 +65,20 @@ int64_t FrameIndex::identify(int64_t packetPos, int64_t timestamp) const
     return -1;
 }
 
-// Keeps in `map` only the keys that belong to exactly one frame.
-static void addUnique(std::unordered_map<int64_t, int64_t> &map,
-    std::unordered_map<int64_t, int> &seen, int64_t key, int64_t frame)
+// Adds `key` of `frame` to `map`; a key of several frames is marked
+// (dropShared() then removes it), so that only keys of exactly one frame stay.
+constexpr int64_t severalFrames = -1;
+
+static void addUnique(std::unordered_map<int64_t, int64_t> &map, int64_t key, int64_t frame)
 {
-    if (++seen[key] == 1)
-        map[key] = frame;
-    else
-        map.erase(key);
+    auto [it, added] = map.emplace(key, frame);
+    if (!added)
+        it->second = severalFrames;
+}
+
+static void dropShared(std::unordered_map<int64_t, int64_t> &map)
+{
+    std::erase_if(map, [](const auto &entry) { return entry.second == severalFrames; });
 }
 
 FrameIndexBuilder::FrameIndexBuilder(AVRational timeBase)
@@ -110,17 +116,16 @@ void FrameIndexBuilder::orderStarts()
 void FrameIndexBuilder::buildLookups()
 {
     FrameIndex &index = *m_index;
-    std::unordered_map<int64_t, int> seenPos, seenTs;
-    for (auto *map : { &seenPos, &seenTs })
-        map->reserve(size_t(index.count()));
     index.m_byPos.reserve(size_t(index.count()));
     index.m_byTs.reserve(size_t(index.count()));
     for (int64_t i = 0; i < index.count(); ++i) {
         if (index.m_pos[i] >= 0)
-            addUnique(index.m_byPos, seenPos, index.m_pos[i], i);
+            addUnique(index.m_byPos, index.m_pos[i], i);
         if (m_tsIdentifies[i])
-            addUnique(index.m_byTs, seenTs, index.m_ts[i], i);
+            addUnique(index.m_byTs, index.m_ts[i], i);
     }
+    dropShared(index.m_byPos);
+    dropShared(index.m_byTs);
 }
 
 void FrameIndexBuilder::renumberByOrder(AVRational timeBase)
