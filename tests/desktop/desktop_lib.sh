@@ -85,6 +85,22 @@ wm_running() {
     [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
+# Waits until window ID's _NET_WM_STATE does (has) or does not (lacks) name
+# STATE, for up to SECONDS: the window manager sets it a moment after it acts.
+wait_wm_state() {
+    local id="$1" want="$2" state="$3" seconds="${4:-5}"
+    local end=$((SECONDS + seconds))
+    while [ $SECONDS -lt $end ]; do
+        if xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q "$state"; then
+            [ "$want" = has ] && return 0
+        else
+            [ "$want" = lacks ] && return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits until no window matches, for up to SECONDS.
 wait_no_windows() {
     local pattern="$1" seconds="${2:-10}"

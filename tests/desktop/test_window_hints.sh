@@ -94,11 +94,11 @@ frame_centred "$CTRL_ID" controller
 # Minimized, the controller comes back from its task bar entry (as a task bar
 # does: it asks the window manager to activate it).
 xdotool windowminimize --sync "$CTRL_ID"
-xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN || fail "the controller did not minimize"
+wait_wm_state "$CTRL_ID" has _NET_WM_STATE_HIDDEN || fail "the controller did not minimize"
 xprop -root _NET_CLIENT_LIST | grep -q "$(printf '0x%x' "$CTRL_ID")" || fail "the controller is not in the client list"
 xdotool windowactivate --sync "$CTRL_ID" 2>/dev/null
-sleep 0.5 # the window manager's restore animation
-xprop -id "$CTRL_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "the controller did not come back"
+wait_wm_state "$CTRL_ID" lacks _NET_WM_STATE_HIDDEN || fail "the controller did not come back"
+sleep 0.5 # the window manager's restore animation, before the next click
 
 open_option
 open_about
@@ -114,12 +114,16 @@ frame_centred "$ABOUT_ID" "About window"
 import -window root "$OUT/wm_windows.png"
 # The About window has no task bar entry: minimized, "info" brings it back.
 xdotool windowminimize --sync "$ABOUT_ID"
-sleep 0.5
+wait_wm_state "$ABOUT_ID" has _NET_WM_STATE_HIDDEN || fail "the About window did not minimize"
 click_twips "$CTRL_ID" 5947 1777 # "info"
-sleep 0.8
-xprop -id "$ABOUT_ID" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN && fail "info did not bring the About window back"
-[ "$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')" = "$(printf '0x%x' "$ABOUT_ID")" ] \
-    || fail "the About window brought back is not the active window"
+wait_wm_state "$ABOUT_ID" lacks _NET_WM_STATE_HIDDEN || fail "info did not bring the About window back"
+active=""
+for _ in $(seq 30); do # activation follows the restore
+    active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
+    [ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] && break
+    sleep 0.1
+done
+[ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] || fail "the About window brought back is not the active window"
 xdotool windowclose "$OPTION_ID"
 xdotool windowclose "$ABOUT_ID"
 
