@@ -190,6 +190,10 @@ struct EngineStats
 {
     int64_t answeredFromCache = 0; // the frame was decoded before it was asked for
     int64_t answeredByDecoding = 0; // the answer waited for its frame to be decoded
+    // Pictures the decoder gave in the run that made the last answer by
+    // decoding, up to and including the frame asked for (frames that no
+    // other refers to and that lie before it are left out).
+    int64_t lastAnswerPictures = 0;
 };
 
 // The budget of decoded pictures for pictures of width x height; `gopBytes`:

@@ -136,6 +136,7 @@ public:
     // Video thread only (open() uses it before the threads start, close()
     // after they ended).
     std::unique_ptr<VideoReader> m_reader;
+    int64_t m_runPictures = 0; // video thread: pictures decoded by the current decodeRun()
     std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
 
     // m_mutex guards everything below; m_wake tells the video thread about

@@ -80,6 +80,17 @@ AvFramePtr VideoReader::firstFrame()
     return frame;
 }
 
+void VideoReader::setIndex(IndexPtr index)
+{
+    m_index = std::move(index);
+    m_last = -1;
+    m_learned.clear();
+    m_damagedRegions.clear();
+    m_everyFrameNamed = m_index != nullptr;
+    for (int64_t n = 0; m_everyFrameNamed && n < m_index->count(); ++n)
+        m_everyFrameNamed = m_index->identify(-1, m_index->timestamp(n)) == n;
+}
+
 int64_t VideoReader::regionOf(int64_t frame) const
 {
     return m_index ? m_index->startFor(frame).anchor : 0;
@@ -172,11 +183,28 @@ bool VideoReader::readPacket()
     }
 }
 
+int64_t VideoReader::frameOfPacket(const AVPacket &packet) const
+{
+    if (!m_index || m_index->provisional())
+        return -1;
+    if (m_index->packetsIdentifyFrames())
+        return m_index->identify(packet.pos, packet.pts);
+    // An order found by decoding: the picture a packet carries takes that
+    // packet's position and timestamp, so a packet whose position and
+    // timestamp both name one frame carries that frame. Pictures left out
+    // must not shift the numbers of those after them, which happens where
+    // some are numbered by counting.
+    if (!m_everyFrameNamed || packet.pos < 0 || packet.pts == AV_NOPTS_VALUE)
+        return -1;
+    const int64_t n = m_index->identify(packet.pos, AV_NOPTS_VALUE);
+    return n >= 0 && m_index->identify(-1, packet.pts) == n ? n : -1;
+}
+
 AVDiscard VideoReader::discardFor(const AVPacket &packet)
 {
-    if (m_skipBefore <= 0 || !m_index || !m_index->packetsIdentifyFrames())
+    if (m_skipBefore <= 0)
         return AVDISCARD_DEFAULT;
-    int64_t n = m_index->identify(packet.pos, packet.pts);
+    const int64_t n = frameOfPacket(packet);
     if (n < 0 || n >= m_skipBefore)
         return AVDISCARD_DEFAULT;
     if (mayBeNonReference(*stream()->codecpar, packet))

@@ -48,17 +48,12 @@ public:
     int64_t last() const { return m_last; }
     bool atEnd() const { return m_eof && m_drained; }
     // A new index numbers frames afresh: the next request seeks.
-    void setIndex(IndexPtr index)
-    {
-        m_index = std::move(index);
-        m_last = -1;
-        m_learned.clear();
-        m_damagedRegions.clear();
-    }
+    void setIndex(IndexPtr index);
     const IndexPtr &index() const { return m_index; }
     // Frames numbered below n that no other frame refers to are not decoded
     // at all (they would not be kept): a jump deep into a GOP decodes only
-    // what it needs. Only where packets identify frames exactly.
+    // what it needs. Only where a packet's position or timestamp names its
+    // frame exactly.
     void setSkipBefore(int64_t n) { m_skipBefore = n; }
 
 private:
@@ -71,6 +66,9 @@ private:
     // file) into m_ready; false once nothing more can come.
     bool feed();
     AvFramePtr takeReady();
+    // The frame a packet carries, known before decoding it; -1 when the
+    // index cannot say.
+    int64_t frameOfPacket(const AVPacket &packet) const;
     // Frames of packets that no other frame refers to and that lie before
     // m_skipBefore are not decoded; those that may be are noted.
     AVDiscard discardFor(const AVPacket &packet);
@@ -123,6 +121,9 @@ private:
     std::unordered_set<int64_t> m_mayBeLeftOut; // frames not decoded because of setSkipBefore
     CodecPtr m_spareDec; // the decoder not in use (the single-threaded one made when needed)
     bool m_exact = false; // m_dec is the single-threaded decoder
+    // Every frame of the index is named by its timestamp alone, so a picture
+    // is numbered without counting the pictures before it.
+    bool m_everyFrameNamed = false;
     std::unordered_set<int64_t> m_damagedRegions; // start anchors of stretches with damage
     LearnedStarts m_learned;
     DamageFilter m_damage;

@@ -40,8 +40,12 @@ void Engine::Impl::deliver(
         if (!playback && m_delivered)
             return; // already answered (by the other of the two threads)
         m_current = frame;
-        if (!playback)
-            ++(generation != noGeneration ? m_stats.answeredFromCache : m_stats.answeredByDecoding);
+        if (!playback && generation != noGeneration)
+            ++m_stats.answeredFromCache;
+        if (!playback && generation == noGeneration) {
+            ++m_stats.answeredByDecoding;
+            m_stats.lastAnswerPictures = m_runPictures;
+        }
         m_delivered = true;
         m_passedTargets.clear();
         cb = m_frameCb;
@@ -96,6 +100,7 @@ void Engine::Impl::decodeRun(
     StartPoint start = m_reader->startFor(needFrom);
     m_reader->setSkipBefore(skipBefore);
     bool justSeeked = false;
+    m_runPictures = 0;
     if (!reachableForward(m_reader->last(), needFrom, start.anchor) || m_reader->atEnd()) {
         m_reader->seek(start);
         justSeeked = true;
@@ -106,6 +111,7 @@ void Engine::Impl::decodeRun(
         AvFramePtr raw = m_reader->next(&n);
         if (!raw)
             return; // end of the stream, or closing
+        ++m_runPictures;
         if (justSeeked && n > needFrom && retries < tuning::seekRetries && start.anchor > 0
             && !start.fileStart) {
             // The first clean frame is past the one asked for (a recovery point
@@ -116,6 +122,7 @@ void Engine::Impl::decodeRun(
                 earlier = m_reader->startFor(start.anchor - 1);
             start = earlier;
             m_reader->seek(start);
+            m_runPictures = 0;
             ++retries;
             continue;
         }

@@ -353,3 +353,33 @@ TEST(RequestPath, ConvertsToBgraAtAnySize)
 }
 
 } // namespace
+
+TEST(RequestPath, JumpDecodesOnlyWhatItsFrameNeeds)
+{
+    // A jump deep into a group of pictures leaves out the frames before its
+    // target that nothing refers to, where the index names the frame of each
+    // packet: from the packets' timestamps (MP4), or an order found by
+    // decoding whose packets carry their own timestamps (transport stream).
+    for (const char *file : { "clip.mp4", "plain.ts" }) {
+        SCOPED_TRACE(file);
+        media::Engine engine;
+        engine.open(fixture(file));
+        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        // The last frame of the last whole group of pictures, far from where
+        // the engine decoded at opening.
+        int64_t end = engine.frameCount() - 1;
+        while (end > 0 && !engine.isStartPoint(end))
+            --end;
+        int64_t start = end - 1;
+        while (start > 0 && !engine.isStartPoint(start))
+            --start;
+        const int64_t target = end - 1;
+        ASSERT_GT(target - start, 10);
+        media::FramePtr f = engine.waitFrame(target, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), target);
+        const media::EngineStats stats = engine.stats();
+        EXPECT_GE(stats.lastAnswerPictures, 1);
+        EXPECT_LT(stats.lastAnswerPictures, target - start + 1);
+    }
+}

@@ -70,16 +70,18 @@ std::string json(const char *name, const Figures &f)
     return buf;
 }
 
-// The jumps' figures, with the frames each had to decode (from its start point)
-// and its time as a multiple of the decoder decoding those frames at its own pace.
-std::string jumpJson(const Figures &ms, const Figures &frames, const Figures &toDecoder)
+// The jumps' figures, with the frames each had to decode (from its start
+// point), the pictures the decoder gave for those that decoded, and its time
+// as a multiple of the decoder decoding those frames at its own pace.
+std::string jumpJson(
+    const Figures &ms, const Figures &frames, const Figures &pictures, const Figures &toDecoder)
 {
     std::string out = json("random", ms);
-    char buf[200];
+    char buf[240];
     std::snprintf(buf, sizeof buf,
-        ", \"frames_from_start_median\": %.0f, \"to_decoder_median\": %.2f, "
-        "\"to_decoder_p99\": %.2f}",
-        frames.median, toDecoder.median, toDecoder.p99);
+        ", \"frames_from_start_median\": %.0f, \"pictures_decoded_median\": %.0f, "
+        "\"to_decoder_median\": %.2f, \"to_decoder_p99\": %.2f}",
+        frames.median, pictures.median, toDecoder.median, toDecoder.p99);
     out.replace(out.size() - 1, 1, buf);
     return out;
 }
@@ -110,11 +112,15 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
 
     std::mt19937 random(12345);
     std::uniform_int_distribution<int64_t> anywhere(0, count - 1);
-    std::vector<double> jumps, jumpFrames, jumpRatios;
+    std::vector<double> jumps, jumpFrames, jumpRatios, jumpPictures;
     int wrong = 0;
     for (int i = 0; i < options.jumps; ++i) {
         int64_t to = anywhere(random);
+        const int64_t decodedBefore = engine.stats().answeredByDecoding;
         jumps.push_back(timedStep(engine, to, &wrong));
+        const media::EngineStats stats = engine.stats();
+        if (stats.answeredByDecoding > decodedBefore)
+            jumpPictures.push_back(double(stats.lastAnswerPictures));
         const int64_t frames = framesFromStart(engine, to);
         jumpFrames.push_back(double(frames));
         if (options.decoderFps > 0 && jumps.back() > cachedAnswerMs)
@@ -127,6 +133,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     Figures randomJumps = summarise(jumps, wrong);
     Figures fromStart = summarise(jumpFrames, 0);
     Figures toDecoder = summarise(jumpRatios, 0);
+    Figures pictures = summarise(jumpPictures, 0);
 
     // Playback: frames shown against the frames that fell due meanwhile.
     std::atomic<int64_t> shown { 0 }, lastShown { -1 };
@@ -151,7 +158,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     getrusage(RUSAGE_SELF, &usage);
     std::ostringstream out;
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
-        << jumpJson(randomJumps, fromStart, toDecoder)
+        << jumpJson(randomJumps, fromStart, pictures, toDecoder)
         << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
         << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
         << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
