@@ -160,6 +160,17 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
     if (threads)
         settings.decodeThreads = int(*threads);
     engine.setSettings(settings);
+    // The decoder's own pace on the frames playback shows, with the same
+    // threads; apart, and before the engine starts its threads.
+    const int threadCount
+        = settings.decodeThreads > 0 ? settings.decodeThreads : media::defaultDecodeThreads();
+    PlainDecode limit;
+    try {
+        limit = plainDecodeApart(file, threadCount, options.playSeconds);
+    } catch (const std::exception &e) {
+        std::cerr << "qdvtool: cannot decode " << file << ": " << e.what() << "\n";
+        return 1;
+    }
     // Open to first frame shown: open() returns with frame 0 decoded.
     auto t0 = std::chrono::steady_clock::now();
     try {
@@ -171,18 +182,6 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
     std::chrono::duration<double, std::milli> openMs = std::chrono::steady_clock::now() - t0;
     if (!engine.currentFrame() || !engine.waitIndexComplete(30 * 60 * 1000)) {
         std::cerr << "qdvtool: cannot open " << file << ": indexing did not finish\n";
-        return 1;
-    }
-    // The decoder's own pace on the frames playback shows, with the same threads.
-    const int threadCount
-        = settings.decodeThreads > 0 ? settings.decodeThreads : media::defaultDecodeThreads();
-    const int64_t playFrames = std::min(
-        engine.frameCount(), int64_t(std::ceil(engine.info().fps * options.playSeconds)));
-    PlainDecode limit;
-    try {
-        limit = plainDecode(file, threadCount, playFrames);
-    } catch (const std::exception &e) {
-        std::cerr << "qdvtool: cannot decode " << file << ": " << e.what() << "\n";
         return 1;
     }
     BenchOptions withLimit = options;

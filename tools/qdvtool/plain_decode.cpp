@@ -4,7 +4,44 @@
 #include "packet_decoder.h"
 
 #include <chrono>
+#include <cmath>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The frames of the first `seconds` of the clip's best video stream.
+int64_t framesIn(const std::string &path, double seconds)
+{
+    media::Interrupter interrupter;
+    media::FormatPtr fmt = media::openInput(path, &interrupter);
+    const int stream = media::findVideoStream(fmt.get());
+    if (stream < 0)
+        throw media::MediaError("no video stream");
+    AVStream *st = fmt->streams[stream];
+    const AVRational rate = av_guess_frame_rate(fmt.get(), st, nullptr);
+    const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+    return std::max<int64_t>(1, int64_t(std::ceil(fps * seconds)));
+}
+
+// Reads exactly `size` bytes; false at an early end.
+bool readAll(int fd, void *data, size_t size)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t got = read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+} // namespace
 
 double processCpuSeconds()
 {
@@ -41,5 +78,39 @@ PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - t0;
     result.seconds = took.count();
     result.cpuSeconds = processCpuSeconds() - cpu0;
+    return result;
+}
+
+PlainDecode plainDecodeApart(const std::string &path, int threads, double seconds)
+{
+    const int64_t frames = framesIn(path, seconds);
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw media::MediaError("cannot start the plain decode");
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw media::MediaError("cannot start the plain decode");
+    }
+    if (child == 0) {
+        close(fds[0]);
+        PlainDecode result;
+        try {
+            result = plainDecode(path, threads, frames);
+        } catch (const std::exception &) {
+            result = {};
+        }
+        const bool sent = write(fds[1], &result, sizeof result) == ssize_t(sizeof result);
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    PlainDecode result;
+    const bool got = readAll(fds[0], &result, sizeof result);
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    if (!got || result.frames <= 0)
+        throw media::MediaError("the plain decode gave no frames");
     return result;
 }

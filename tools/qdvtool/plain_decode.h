@@ -18,5 +18,11 @@ struct PlainDecode
 // `threads` frame threads. Throws media::MediaError when it cannot.
 PlainDecode plainDecode(const std::string &path, int threads, int64_t frames);
 
+// plainDecode() of the frames of the first `seconds` of the clip, in a child
+// process, so that its pictures count neither in this process's peak memory
+// nor in its CPU time. Call it before any threads are started. Throws
+// media::MediaError when it cannot.
+PlainDecode plainDecodeApart(const std::string &path, int threads, double seconds);
+
 // CPU seconds this process has used so far, every thread.
 double processCpuSeconds();
