@@ -30,10 +30,10 @@ AvFramePtr DamageFilter::repeat() const
     return copy;
 }
 
-void DamageFilter::decide(Slot slot, bool bad)
+void DamageFilter::decide(Slot slot, bool bad, bool spreads)
 {
-    m_inDamage = m_inDamage || bad;
-    if (m_inDamage) {
+    m_inDamage = m_inDamage || (bad && spreads);
+    if (m_inDamage || bad) {
         AvFramePtr shown = repeat();
         // Before any clean picture of the run there is nothing better than the decoder's.
         if (!shown)
@@ -49,9 +49,11 @@ void DamageFilter::decide(Slot slot, bool bad)
     m_out.push_back(std::move(slot));
 }
 
-bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart)
+bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced)
 {
     const bool bad = !frame || damaged(*frame);
+    // A slot without a picture may have held a reference.
+    const bool spreads = !frame || referenced;
     if (!bad && frame->pict_type == AV_PICTURE_TYPE_B) {
         m_held.push_back({ id, std::move(frame) });
         return false;
@@ -59,19 +61,19 @@ bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart)
     const bool begins = bad && !m_inDamage;
     // This picture decides the B-frames before it, which may refer to it.
     while (!m_held.empty()) {
-        decide(std::move(m_held.front()), bad);
+        decide(std::move(m_held.front()), bad && spreads, true);
         m_held.pop_front();
     }
     if (cleanStart && !bad)
         m_inDamage = false;
-    decide({ id, std::move(frame) }, bad);
+    decide({ id, std::move(frame) }, bad, spreads);
     return begins;
 }
 
 void DamageFilter::flush()
 {
     while (!m_held.empty()) {
-        decide(std::move(m_held.front()), false);
+        decide(std::move(m_held.front()), false, true);
         m_held.pop_front();
     }
 }

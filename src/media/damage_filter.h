@@ -5,7 +5,8 @@
 // picture the decoder flags as damaged or concealed, shows the last clean
 // picture before it, and so does every slot after it up to the next clean
 // start point (their references are damaged), and the B-frames just before
-// it (they may refer to it). The decoder's own concealment is never shown:
+// it (they may refer to it). A damaged picture no other picture refers to
+// spoils only its own slot. The decoder's own concealment is never shown:
 // with frame threads it differs from run to run, so a frame would look
 // different stepping forward and jumping to it.
 // Used by the video thread only, on the slots of one decoding run in
@@ -27,8 +28,9 @@ public:
     static bool damaged(const AVFrame &frame);
     // The next slot of the run: its picture, or nullptr when it gave none.
     // `cleanStart`: the frame is the first clean one of a start point, which
-    // ends a damaged stretch. True when this slot begins a damaged stretch.
-    bool push(int64_t id, AvFramePtr frame, bool cleanStart);
+    // ends a damaged stretch. `referenced`: other pictures may refer to
+    // this one. True when this slot is the first damaged one of a stretch.
+    bool push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced = true);
     // The end of the run: every slot held back is decided.
     void flush();
     // The next decided slot and the picture it shows; false when none is.
@@ -38,7 +40,8 @@ public:
 
 private:
     using Slot = std::pair<int64_t, AvFramePtr>;
-    void decide(Slot slot, bool bad);
+    // `spreads`: the damage reaches the slots after this one.
+    void decide(Slot slot, bool bad, bool spreads);
     AvFramePtr repeat() const;
 
     std::deque<Slot> m_held; // B-frames, until the picture after them shows they are clean

@@ -39,12 +39,16 @@
 //   not decode keeps its number and time and shows the last clean picture
 //   before it; so do the frames after it up to the next clean start point
 //   (they are decoded from damaged references) and the B-frames just before
-//   it (they may refer to it). A picture the decoder flags as damaged or
+//   it (they may refer to it); a damaged picture no other picture refers to
+//   (a B-frame of the older codecs, an H.264 or HEVC picture marked so)
+//   spoils only its own slot. A picture the decoder flags as damaged or
 //   concealed counts as damaged: its concealment is never shown, because
-//   with frame threads it differs from one decoding to the next. Where a
-//   damaged stretch swallowed whole pictures (a program or transport stream
-//   whose headers were overwritten), the timestamps' jump next to it keeps
-//   their slots. The picture is the same however the frame is reached:
+//   with frame threads it differs from one decoding to the next. Frame
+//   threads also flag damage only now and then, so any error or
+//   concealment the decoder reports sends the run back to its start,
+//   decoded one frame at a time. Where a damaged stretch swallowed whole
+//   pictures (a program or transport stream whose headers were
+//   overwritten), the timestamps' jump next to it keeps their slots. The picture is the same however the frame is reached:
 //   stepping forward or back, jumping, playing. Clips with damage seen are
 //   decoded one frame at a time from then on, which gives the same pictures
 //   and damage flags every time.

@@ -1,5 +1,7 @@
 #include "media_input.h"
 
+#include "decoder_errors.h"
+
 #include "engine_tuning.h"
 
 #include <algorithm>
@@ -242,7 +244,7 @@ int findAudioStream(AVFormatContext *fmt, int videoStream)
     return best;
 }
 
-CodecPtr openDecoder(const AVStream *stream, int threads)
+CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors)
 {
     const AVCodecParameters *par = stream->codecpar;
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
@@ -267,6 +269,8 @@ CodecPtr openDecoder(const AVStream *stream, int threads)
         ctx->thread_count = std::max(1, threads);
         ctx->thread_type = FF_THREAD_SLICE;
     }
+    if (errors)
+        errors->watch(ctx.get());
     checkAv(avcodec_open2(ctx.get(), codec, nullptr), "cannot open the decoder");
     return ctx;
 }

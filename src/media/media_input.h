@@ -71,7 +71,9 @@ int findVideoStream(AVFormatContext *fmt);
 int findAudioStream(AVFormatContext *fmt, int videoStream);
 
 // A decoder for `stream`, opened; threads > 1 turns on frame threading.
-CodecPtr openDecoder(const AVStream *stream, int threads);
+class DecoderErrors;
+// `errors`, when given, counts what the decoder reports (DecoderErrors).
+CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors = nullptr);
 
 // Decoder threads to use when the settings say 0: two for each CPU the
 // process may run on, at most tuning::maxDecodeThreads.

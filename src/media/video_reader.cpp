@@ -33,7 +33,7 @@ VideoReader::VideoReader(
     discardAllBut(m_fmt.get(), m_stream);
     m_timeBase = stream()->time_base;
     const AVStream *st = m_fmt->streams[m_stream];
-    m_dec = openDecoder(st, threadsFor(*m_fmt, *st));
+    m_dec = openDecoder(st, threadsFor(*m_fmt, *st), &m_errors);
 }
 
 void VideoReader::rewind()
@@ -101,7 +101,7 @@ void VideoReader::useExactDecoder(bool exact)
     if (exact == m_exact)
         return;
     if (!m_spareDec)
-        m_spareDec = openDecoder(stream(), 1);
+        m_spareDec = openDecoder(stream(), 1, &m_errors);
     std::swap(m_dec, m_spareDec);
     m_exact = exact;
 }
@@ -120,8 +120,10 @@ void VideoReader::restart(const StartPoint &start)
     m_startRefreshes = true;
     m_lastTaken = -1;
     m_mayBeLeftOut.clear();
+    m_nonReference.clear();
     m_damage.reset();
     avcodec_flush_buffers(m_dec.get());
+    m_errorsAtStart = m_errors.count();
     av_packet_unref(m_pkt.get());
     m_ready.clear();
     m_eof = m_drained = false;
@@ -231,6 +233,7 @@ bool VideoReader::feed()
         return !m_ready.empty();
     }
     m_dec->skip_frame = discardFor(*m_pkt); // frame threads take it with the packet
+    noteReference(*m_pkt);
     // A broken packet is dropped, as a sequential decode does.
     decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
     av_packet_unref(m_pkt.get());
@@ -261,6 +264,23 @@ bool VideoReader::checkFirstFrame(const AVFrame &frame, int64_t id)
     }
     m_learned.learn(m_start, id);
     return true;
+}
+
+void VideoReader::noteReference(const AVPacket &packet)
+{
+    const AVCodecID codec = stream()->codecpar->codec_id;
+    if (packet.pos >= 0 && (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC)
+        && mayBeNonReference(*stream()->codecpar, packet))
+        m_nonReference.insert(packet.pos);
+}
+
+bool VideoReader::referenced(const AVFrame &frame) const
+{
+    const AVCodecID codec = stream()->codecpar->codec_id;
+    if (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC)
+        return frame.pkt_pos < 0 || !m_nonReference.count(frame.pkt_pos);
+    // In the older codecs no picture refers to a B-frame.
+    return frame.pict_type != AV_PICTURE_TYPE_B;
 }
 
 int64_t VideoReader::nextSlot(int64_t id) const
@@ -294,6 +314,17 @@ bool VideoReader::noteDamage(int64_t frame)
     return true;
 }
 
+bool VideoReader::redoIfReported()
+{
+    if (m_exact || m_errors.count() == m_errorsAtStart)
+        return false;
+    // The damage flags of frame threads cannot be trusted, but the report
+    // comes before the picture: decode the run again, one frame at a time.
+    useExactDecoder(true);
+    restart(m_start);
+    return true;
+}
+
 void VideoReader::redoWithoutSkipping()
 {
     m_skipBefore = -1;
@@ -321,6 +352,8 @@ AvFramePtr VideoReader::next(int64_t *number)
             }
             return nullptr;
         }
+        if (redoIfReported())
+            continue;
         int64_t id = m_index ? m_index->identify(frame->pkt_pos, frame->best_effort_timestamp) : -1;
         if (m_needAnchor) {
             bool key = frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I;
@@ -349,7 +382,9 @@ AvFramePtr VideoReader::next(int64_t *number)
             begins = m_damage.push(slot, nullptr, false) || begins;
             m_lastTaken = slot;
         }
-        begins = m_damage.push(id, std::move(frame), startFor(id).anchor == id) || begins;
+        const bool isReference = referenced(*frame);
+        begins
+            = m_damage.push(id, std::move(frame), startFor(id).anchor == id, isReference) || begins;
         m_lastTaken = id;
         if (begins && !noteDamage(id) && leftOutAfter(m_damage.lastClean()))
             redoWithoutSkipping();

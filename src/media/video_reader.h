@@ -5,6 +5,7 @@
 // thread at a time (the video thread).
 
 #include "damage_filter.h"
+#include "decoder_errors.h"
 #include "frame_index.h"
 #include "learned_starts.h"
 
@@ -77,6 +78,11 @@ private:
     // that refreshes the decoder, a later one) and the reader went on from
     // an earlier start point instead.
     bool checkFirstFrame(const AVFrame &frame, int64_t id);
+    // Notes the H.264 and HEVC packets whose pictures no other refers to.
+    void noteReference(const AVPacket &packet);
+    // Whether other pictures may refer to this one (a damaged one then
+    // spoils them too).
+    bool referenced(const AVFrame &frame) const;
     // The first slot after the last one taken that should come out before
     // frame `id` (frames left out on purpose do not count); id when none.
     int64_t nextSlot(int64_t id) const;
@@ -91,6 +97,9 @@ private:
     // The single-threaded decoder (exact: the same pictures and damage
     // flags every time) or the frame-threaded one.
     void useExactDecoder(bool exact);
+    // The frame-threaded decoder reported errors in this run: true when the
+    // reader went back to the run's start to decode it exactly instead.
+    bool redoIfReported();
     // Damage seen at `frame`: its stretch is decoded exactly from now on.
     // True when the reader went back to the stretch's start to do so.
     bool noteDamage(int64_t frame);
@@ -99,6 +108,8 @@ private:
     Interrupter *m_interrupter;
     FormatPtr m_fmt;
     AVRational m_timeBase { 1, 1 }; // of the video stream, fixed at opening
+    DecoderErrors m_errors; // of both decoders, which it outlives
+    int64_t m_errorsAtStart = 0; // m_errors' count when the decoding run began
     CodecPtr m_dec;
     int m_stream = -1;
     IndexPtr m_index;
@@ -119,6 +130,7 @@ private:
     bool m_startHit = false; // the seek found the start point's own packet
     bool m_startRefreshes = true; // that packet refreshes the decoder (not a recovery point)
     std::unordered_set<int64_t> m_mayBeLeftOut; // frames not decoded because of setSkipBefore
+    std::unordered_set<int64_t> m_nonReference; // positions of packets no other refers to
     CodecPtr m_spareDec; // the decoder not in use (the single-threaded one made when needed)
     bool m_exact = false; // m_dec is the single-threaded decoder
     // Every frame of the index is named by its timestamp alone, so a picture

@@ -152,6 +152,8 @@ const DamagedClip damagedClips[] = {
     { "damaged_twice.mp4", "damage_source.mp4", "H.264 MP4, two packets lost" },
     { "damaged_twice.mpg", "damage_source.mpg", "MPEG-2 program stream, a picture swallowed" },
     { "damaged_twice.avi", "damage_source.avi", "MPEG-4 Part 2 AVI, concealed stretches" },
+    { "damaged_reference.mp4", "damage_source.mp4", "H.264 MP4, the P-frame before a keyframe" },
+    { "damaged_unreferenced.mp4", "damage_source.mp4", "H.264 MP4, a B-frame nothing refers to" },
 };
 
 void PrintTo(const DamagedClip &clip, std::ostream *os)

@@ -1,0 +1,31 @@
+#pragma once
+
+// Counts what a video decoder reports through FFmpeg's log: errors in a
+// packet and the concealment of damaged pictures. A frame-threaded decoder
+// flags a damaged picture only now and then (the flag races with handing
+// the picture out), but its frame threads log the damage before the picture
+// is out, every time: a count that moved means the pictures may be damaged.
+
+#include <atomic>
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+namespace media {
+
+class DecoderErrors
+{
+public:
+    // Makes the decoder `ctx`, before it is opened, count its reports here
+    // (its frame threads share its `opaque`). The counter must outlive it.
+    void watch(AVCodecContext *ctx);
+    int64_t count() const { return m_count.load(std::memory_order_acquire); }
+
+private:
+    static void log(void *avcl, int level, const char *fmt, va_list args);
+    std::atomic<int64_t> m_count { 0 };
+};
+
+} // namespace media
