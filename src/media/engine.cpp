@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
+#include <malloc.h>
 #include <unistd.h>
 
 extern "C" {
@@ -344,9 +346,21 @@ void Engine::Impl::indexMain()
 
 // ---- Engine ----------------------------------------------------------------
 
+// Decoded pictures (megabytes each) are mapped for themselves and given back
+// to the system when freed. glibc would otherwise raise its mapping
+// threshold after the first ones are freed and serve the next ones from the
+// heap, which keeps freed pictures resident: at 4K, a few hundred MiB beyond
+// the cache budget.
+static void mapLargeAllocations()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, tuning::mappedAllocationBytes); });
+}
+
 Engine::Engine()
     : m_impl(std::make_unique<Impl>())
 {
+    mapLargeAllocations();
 }
 
 Engine::~Engine() = default;

@@ -58,6 +58,9 @@ constexpr int64_t decoderHeldFrames = 6;
 // (small pictures with a tiny budget); past it fewer frame threads are used,
 // and a clip whose pictures do not fit even with one is refused.
 constexpr int64_t decoderMarginBytes = int64_t(64) << 20;
+// Allocations from this size up (every picture above about 800x600) are
+// mapped on their own and unmapped when freed (engine.cpp).
+constexpr int mappedAllocationBytes = 1 << 20;
 // The cache never gives up the frame shown and the frame asked for.
 constexpr int64_t minCacheFrames = 2;
 
