@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include <malloc.h>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/display.h>
@@ -104,7 +103,6 @@ void Engine::Impl::open(const std::string &path)
         m_servingIndex.reset();
         m_indexComplete = false;
         m_indexFailed = false;
-        m_gopBytes = 0;
         m_target = 0;
         m_delivered = true;
         m_direction = 1;
@@ -398,48 +396,23 @@ void Engine::setAudioOutput(AudioOutput *output)
     old.reset();
 }
 
-static int64_t physicalMemoryBytes()
+int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height)
 {
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : 0;
-}
-
-int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height, int64_t gopBytes)
-{
-    const bool automatic = settings.cacheBytes <= 0;
-    const int64_t atHd = automatic ? defaultCacheBytes : settings.cacheBytes;
-    const int64_t ceiling = std::max(atHd, settings.maxCacheBytes);
+    const int64_t ceiling = std::max(settings.cacheBytes, settings.maxCacheBytes);
     const double area = double(std::max(width, 1)) * double(std::max(height, 1));
     const double scale = std::max(1.0, area / tuning::budgetReferencePixels);
-    const int64_t byArea = std::min<int64_t>(ceiling, int64_t(double(atHd) * scale));
-    if (!automatic || gopBytes <= byArea)
-        return byArea;
-    int64_t room = ceiling;
-    if (const int64_t memory = physicalMemoryBytes(); memory > 0)
-        room = std::min(room, memory / tuning::budgetMemoryShare);
-    return std::max(byArea, std::min(gopBytes, room));
-}
-
-int64_t Engine::Impl::gopBytes(const FrameIndex &index) const
-{
-    // The longest stretch between two start points (or to the end).
-    const std::vector<StartPoint> &starts = index.starts();
-    int64_t longest = 0;
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const int64_t next = i + 1 < starts.size() ? starts[i + 1].anchor : index.count();
-        longest = std::max(longest, next - starts[i].anchor);
-    }
-    const int64_t frames = longest * tuning::budgetGopShareTenths / 10 + m_plan.videoHeldFrames;
-    return frames * m_plan.pictureBytes;
+    return std::min<int64_t>(ceiling, int64_t(double(settings.cacheBytes) * scale));
 }
 
 void Engine::setSettings(const EngineSettings &settings)
 {
     // The caller's thread, like open(): m_info stays as it is meanwhile.
-    std::lock_guard lock(m_impl->m_mutex);
-    m_impl->m_settings = settings;
-    m_impl->m_cache.setBudget(cacheBudgetFor(
-        settings, m_impl->m_info.width, m_impl->m_info.height, m_impl->m_gopBytes));
+    {
+        std::lock_guard lock(m_impl->m_mutex);
+        m_impl->m_settings = settings;
+    }
+    m_impl->m_cache.setBudget(
+        cacheBudgetFor(settings, m_impl->m_info.width, m_impl->m_info.height));
 }
 
 EngineSettings Engine::settings() const

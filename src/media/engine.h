@@ -165,8 +165,7 @@ public:
     virtual void setPaused(bool paused) = 0;
 };
 
-// Default budget of decoded pictures for pictures up to 1920x1080, in bytes,
-// when the stream's groups of pictures need no more.
+// Default budget of decoded pictures for pictures up to 1920x1080, in bytes.
 constexpr int64_t defaultCacheBytes = int64_t(512) << 20;
 // Default ceiling of the budget for larger pictures: at 3840x2160 it holds
 // about 120 frames, a whole group of pictures of most cameras and phones.
@@ -179,11 +178,8 @@ struct EngineSettings
     // Budget of decoded pictures: the cache plus the frames the decoder
     // itself holds stay within it. For pictures up to 1920x1080 it is
     // cacheBytes; larger pictures get a budget that grows with their area,
-    // so that as many frames fit as at 1080p, up to maxCacheBytes. 0 (the
-    // default) chooses it: defaultCacheBytes grown this way, and grown
-    // further to hold a GOP and a half of the clip's longest GOP (once the
-    // index is known), up to maxCacheBytes and a quarter of the machine's memory.
-    int64_t cacheBytes = 0;
+    // so that as many frames fit as at 1080p, up to maxCacheBytes.
+    int64_t cacheBytes = defaultCacheBytes;
     int64_t maxCacheBytes = defaultMaxCacheBytes;
     int decodeThreads = 0; // frame threads; 0 = chosen by the CPUs the process may use
                            // (fewer where the pictures would not fit the budget)
@@ -200,10 +196,8 @@ struct EngineStats
     int64_t lastAnswerPictures = 0;
 };
 
-// The budget of decoded pictures for pictures of width x height; `gopBytes`:
-// what holding the stretch behind a step back takes for this clip's GOPs (0
-// while unknown), granted where settings.cacheBytes is 0.
-int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height, int64_t gopBytes = 0);
+// The budget of decoded pictures for pictures of width x height.
+int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height);
 
 // One open movie file (or none). Not copyable; owns its threads.
 class Engine

@@ -80,10 +80,6 @@ public:
 
     // The steps of the video thread's loop (video_worker.cpp).
     IndexPtr waitForFirstIndex(); // nullptr when closing first
-    // The bytes of a GOP and a half of the index's longest GOP, with the
-    // decoder's own pictures; and the cache budget set from it (under m_mutex).
-    int64_t gopBytes(const FrameIndex &index) const;
-    void budgetForIndex(const FrameIndex &index);
     // Takes up a newly published index; false when closing.
     bool switchToNewIndex(IndexPtr &serving);
     void answerRequest(const Goal &g); // from the cache, else by decoding
@@ -172,7 +168,6 @@ public:
     mutable double m_lastAudioClock = -1;
     mutable SteadyClock::time_point m_lastAudioChange;
     EngineSettings m_settings;
-    int64_t m_gopBytes = 0; // gopBytes() of the index being served
     AudioOutput *m_audio = nullptr;
     std::function<void(const FramePtr &, uint64_t)> m_frameCb;
     std::function<void()> m_indexCb;

@@ -40,17 +40,6 @@ constexpr int indexDecodeThreads(int threads)
 // The picture size (1920x1080) up to which the cache budget is
 // EngineSettings::cacheBytes; larger pictures get more in proportion.
 constexpr double budgetReferencePixels = 1920.0 * 1080.0;
-// The default budget grows to hold this many tenths of the clip's longest
-// GOP: while the user steps back through one GOP, the one before is decoded
-// whole from its start (the cheapest way through it) and kept, beside the
-// frames still to come of the GOP being shown. Where it does not fit, the
-// stretch behind is filled in pieces, each of which decodes its GOP from the
-// start again: on two cores at 1080p with 250-frame GOPs that costs about
-// five pieces and twice the decoding per GOP.
-constexpr int64_t budgetGopShareTenths = 15;
-// The default budget never takes more than 1/budgetMemoryShare of the
-// machine's memory.
-constexpr int64_t budgetMemoryShare = 4;
 // Frames the decoder holds besides its frame threads' own: references of the
 // longest H.264/HEVC reference list plus the frame being output.
 constexpr int64_t decoderHeldFrames = 6;

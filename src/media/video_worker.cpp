@@ -230,15 +230,8 @@ IndexPtr Engine::Impl::waitForFirstIndex()
         return nullptr;
     m_reader->setIndex(m_index);
     m_servingIndex = m_index;
-    budgetForIndex(*m_index);
     m_wake.notify_all();
     return m_index;
-}
-
-void Engine::Impl::budgetForIndex(const FrameIndex &index)
-{
-    m_gopBytes = gopBytes(index);
-    m_cache.setBudget(cacheBudgetFor(m_settings, m_info.width, m_info.height, m_gopBytes));
 }
 
 bool Engine::Impl::switchToNewIndex(IndexPtr &serving)
@@ -254,7 +247,6 @@ bool Engine::Impl::switchToNewIndex(IndexPtr &serving)
     serving = m_index;
     m_reader->setIndex(serving);
     m_servingIndex = serving;
-    budgetForIndex(*serving);
     ++m_generation;
     m_cache.clear();
     m_target = std::min(m_target, serving->count() - 1);

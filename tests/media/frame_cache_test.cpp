@@ -149,36 +149,4 @@ TEST(CacheBudget, GrowsWithThePictureUpToItsCeiling)
     }
 }
 
-TEST(CacheBudget, TheDefaultGrowsToHoldTheGopsBehindASettingStays)
-{
-    const int64_t mib = int64_t(1) << 20;
-    struct Case
-    {
-        int64_t setting; // 0: the default
-        int width, height;
-        int64_t gopBytes;
-        int64_t expected;
-    };
-    const Case cases[] = {
-        { 0, 1920, 1080, 0, 512 * mib }, // GOPs not known yet
-        { 0, 1920, 1080, 300 * mib, 512 * mib }, // short GOPs: the budget by area
-        { 0, 1920, 1080, 600 * mib, 600 * mib }, // long GOPs: as much as they take
-        { 0, 3840, 2160, 600 * mib, 1536 * mib }, // the area asks for more
-        { 256 * mib, 1920, 1080, 600 * mib, 256 * mib }, // a setting stays
-    };
-    for (const Case &c : cases) {
-        media::EngineSettings settings;
-        settings.cacheBytes = c.setting;
-        EXPECT_EQ(media::cacheBudgetFor(settings, c.width, c.height, c.gopBytes), c.expected)
-            << c.width << "x" << c.height << " setting " << c.setting / mib << " GOPs "
-            << c.gopBytes / mib;
-    }
-    // GOPs beyond the ceiling: the ceiling at most (less on a machine with
-    // little memory), never less than the budget by area.
-    media::EngineSettings settings;
-    const int64_t huge = media::cacheBudgetFor(settings, 1920, 1080, 8192 * mib);
-    EXPECT_LE(huge, settings.maxCacheBytes);
-    EXPECT_GE(huge, 512 * mib);
-}
-
 } // namespace
