@@ -101,7 +101,7 @@ public:
         int64_t count = 0;
         double frameDur = 0; // average, seconds
         int64_t next = 0; // the frame to show next
-        double decodePace = 0; // seconds per frame decoded when one was missing (moving average)
+        double decodePace = 0; // seconds per picture decoded when a frame was missing (moving average)
     };
     void playMain(uint64_t serial);
     PlayRun startPlayRun(uint64_t serial);
@@ -109,7 +109,7 @@ public:
     void finishPlayback(const PlayRun &run); // waits out the last frame, reports the end
     void skipToClock(PlayRun &run);
     // Decodes the first missing frame in [from, upto], keeping what follows.
-    void decodeAhead(const PlayRun &run, int64_t from, int64_t upto);
+    bool decodeAhead(const PlayRun &run, int64_t from, int64_t upto); // false: nothing missing
     FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
     bool isLate(const PlayRun &run, const VideoFrame &frame) const;
     bool waitUntilDue(const PlayRun &run, const VideoFrame &frame); // false: playback ended

@@ -58,14 +58,15 @@ void Engine::Impl::skipToClock(PlayRun &run)
         run.next = restart;
 }
 
-void Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto)
+bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto)
 {
     int64_t missing = m_cache.firstMissingFrom(from, std::min(run.count, upto + 1));
     if (missing >= run.count || missing > upto)
-        return;
+        return false;
     // Frames already behind the clock need decoding only as references.
     int64_t late = run.index->frameAt(clockNow() - tuning::lateFrames * run.frameDur);
     decodeRun(missing, missing, missing, upto, std::max(missing, late));
+    return true;
 }
 
 FramePtr Engine::Impl::frameToPlay(PlayRun &run)
@@ -74,9 +75,12 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
     const auto t0 = SteadyClock::now();
-    decodeAhead(run, run.next, run.next + tuning::playRefillFrames);
-    const std::chrono::duration<double> took = SteadyClock::now() - t0;
-    run.decodePace += (took.count() - run.decodePace) * tuning::decodePaceWeight;
+    if (decodeAhead(run, run.next, run.next + tuning::playRefillFrames)) {
+        // The pace is per picture: a refill decodes several, and a seek more.
+        const std::chrono::duration<double> took = SteadyClock::now() - t0;
+        const double perPicture = took.count() / double(std::max<int64_t>(1, m_runPictures));
+        run.decodePace += (perPicture - run.decodePace) * tuning::decodePaceWeight;
+    }
     return m_cache.find(run.next);
 }
 
