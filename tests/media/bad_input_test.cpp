@@ -135,15 +135,7 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
     EXPECT_FALSE(fifoHasReader(fixture("target.fifo"))) << "the engine opened another file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles),
-    [](const ::testing::TestParamInfo<BadFile> &info) {
-        std::string name = info.param.file;
-        for (char &c : name) {
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles), NamedByFile());
 
 TEST(BadInput, DamagedClipsNeverHangOrCrash)
 {

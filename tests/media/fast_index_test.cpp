@@ -85,14 +85,6 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases),
-    [](const ::testing::TestParamInfo<Case> &info) {
-        std::string name = info.param.file;
-        for (char &c : name) {
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases), NamedByFile());
 
 } // namespace

@@ -131,15 +131,7 @@ TEST_P(FormatMatrix, PositionsByTimeAreExact)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, FormatMatrix, ::testing::ValuesIn(clips),
-    [](const ::testing::TestParamInfo<Clip> &info) {
-        std::string name = info.param.file;
-        for (char &c : name) {
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Clips, FormatMatrix, ::testing::ValuesIn(clips), NamedByFile());
 
 struct DamagedClip
 {
@@ -250,14 +242,6 @@ TEST_P(DamagedClips, EveryWayToAFrameShowsOnePicture)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(damagedClips),
-    [](const ::testing::TestParamInfo<DamagedClip> &info) {
-        std::string name = info.param.file;
-        for (char &c : name) {
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        }
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedClips, ::testing::ValuesIn(damagedClips), NamedByFile());
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "frame_code.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,16 @@ std::string fixture(const std::string &name)
 {
     const char *dir = std::getenv("QDV_FIXTURE_DIR");
     return std::string(dir ? dir : "fixtures") + "/" + name;
+}
+
+std::string nameOfFile(const std::string &file)
+{
+    std::string name = file;
+    for (char &c : name) {
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    }
+    return name;
 }
 
 Reference decodeSequentially(const std::string &path)

@@ -11,6 +11,18 @@
 
 std::string fixture(const std::string &name);
 
+// A test's name made of a clip's file name (test names take letters, digits
+// and underscores only); for tables of cases that carry a `file`.
+std::string nameOfFile(const std::string &file);
+struct NamedByFile
+{
+    template<class Info>
+    std::string operator()(const Info &info) const
+    {
+        return nameOfFile(info.param.file);
+    }
+};
+
 // What FFmpeg's own sequential decode of the file presents.
 struct Reference
 {
