@@ -70,9 +70,6 @@ constexpr int64_t keptBehindWhenForwardTenths = 5;
 // Decoding on from the reader's position beats a seek while the start point
 // of the target lies no more than this many frames past that position.
 constexpr int64_t forwardReachFrames = 8;
-// Once the frames ahead are filled, this many behind the target are decoded
-// too, so that a first step back after a jump is as quick as one forward.
-constexpr int64_t firstStepsBehind = 8;
 // While stepping backwards the whole stretch behind is decoded anew in
 // pieces, nearest GOP first (frame_window.cpp, stretchBehind): this share of
 // the capacity is filled before the target; the rest keeps frames just passed.

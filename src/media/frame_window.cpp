@@ -43,6 +43,17 @@ Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex 
     return s;
 }
 
+Stretch stretchAfterJump(
+    int64_t target, const FrameWindow &window, const FrameCache &cache, int64_t anchor)
+{
+    if (!cache.contains(target))
+        return {};
+    Stretch s;
+    s.to = cache.runStart(target) - 1;
+    s.from = std::max<int64_t>({ 0, window.keepFrom, std::min(anchor, s.to) });
+    return s;
+}
+
 int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window)
 {
     const int64_t lead = std::min(tuning::backAnswerFrames, window.behind);

@@ -34,6 +34,15 @@ struct Stretch
 // while enough is there, and while the target itself is not cached.
 Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index);
 
+// What to decode behind `target` once the frames ahead of a jump there are
+// in: the frames missing below the cached run that ends at the target, in one
+// run, from the first clean frame `anchor` of the GOP the run's lowest missing
+// frame lies in, and no lower than the window keeps. Decoded in one go, since
+// every run decodes the GOP's frames that others refer to again. Empty when
+// nothing is missing or the target itself is not cached.
+Stretch stretchAfterJump(
+    int64_t target, const FrameWindow &window, const FrameCache &cache, int64_t anchor);
+
 // Where the answer to a step back to `target` starts keeping frames: a
 // stretch below it (within its GOP, whose first clean frame is `anchor`), so
 // that the steps that follow while it decodes find their frames.

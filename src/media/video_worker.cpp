@@ -97,6 +97,7 @@ void Engine::Impl::decodeRun(
     if (!index)
         return;
     const uint64_t startSerial = goal().serial;
+    const int64_t startTarget = goal().target;
     StartPoint start = m_reader->startFor(needFrom);
     m_reader->setSkipBefore(skipBefore);
     bool justSeeked = false;
@@ -152,6 +153,8 @@ void Engine::Impl::decodeRun(
             return;
         if (g.delivered && g.direction < 0 && n >= g.target)
             return; // stepping back: what lies above the frame shown was passed
+        if (g.delivered && !g.playing && g.target > startTarget && end < g.target)
+            return; // stepping forward: a stretch behind waits, the frames ahead come first
         if (!g.delivered) {
             // A request is open: go on only if this run is heading for it or
             // gets there soon.
@@ -187,15 +190,14 @@ bool Engine::Impl::prefetchStep()
         decodeRun(missing, hi, w.keepFrom, hi, -1);
         return true;
     }
-    // Ahead is filled: a few frames behind too (after a jump there are none),
+    // Ahead is filled: the frames behind too (after a jump there are none),
     // so that a first step back is as quick as a step forward.
-    const int64_t lo = std::max<int64_t>(0, g.target - tuning::firstStepsBehind);
-    const int64_t runStart = m_cache.runStart(g.target);
-    if (runStart > lo && runStart <= g.target) {
-        decodeRun(lo, runStart - 1, lo, hi, lo);
-        return true;
-    }
-    return false;
+    const Stretch behind = stretchAfterJump(g.target, w, m_cache,
+        m_reader->startFor(std::max<int64_t>(0, m_cache.runStart(g.target) - 1)).anchor);
+    if (!behind)
+        return false;
+    decodeRun(behind.from, behind.to, behind.from, hi, behind.from);
+    return true;
 }
 
 void Engine::Impl::deliveryMain()

@@ -99,4 +99,43 @@ TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
     }
 }
 
+TEST(FrameWindow, StretchAfterJumpFillsItsGopBehindInOneRun)
+{
+    struct Case
+    {
+        int64_t target, anchor; // anchor: the GOP start of the frame below the cached run
+        std::vector<int64_t> cached;
+        int64_t keepFrom; // of the window
+        int64_t from, to; // from > to: nothing to do
+    };
+    const Case cases[] = {
+        // A jump to 50 with the frames ahead in: 30..49 in one run.
+        { 50, 30, { 50, 51, 52 }, 0, 30, 49 },
+        // The window keeps less than the GOP holds before the target.
+        { 50, 30, { 50, 51 }, 40, 40, 49 },
+        // A jump to a GOP's first frame: the end of the GOP before.
+        { 60, 30, { 60, 61 }, 20, 30, 59 },
+        // Partly there already: only what is missing below the run.
+        { 50, 30, { 45, 46, 47, 48, 49, 50 }, 0, 30, 44 },
+        // At the start of the clip nothing is behind.
+        { 0, 0, { 0, 1 }, 0, 0, -1 },
+        // The target not cached: its request comes first.
+        { 50, 30, { 49, 51 }, 0, 0, -1 },
+    };
+    for (const Case &c : cases) {
+        media::FrameCache cache;
+        for (int64_t n : c.cached)
+            cache.insert(smallPicture(n));
+        media::FrameWindow w;
+        w.keepFrom = c.keepFrom;
+        const media::Stretch s = media::stretchAfterJump(c.target, w, cache, c.anchor);
+        SCOPED_TRACE(testing::Message() << "target " << c.target << " keepFrom " << c.keepFrom);
+        EXPECT_EQ(bool(s), c.from <= c.to);
+        if (c.from <= c.to) {
+            EXPECT_EQ(s.from, c.from);
+            EXPECT_EQ(s.to, c.to);
+        }
+    }
+}
+
 } // namespace

@@ -236,6 +236,38 @@ TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCach
     EXPECT_EQ(after.answeredFromCache - before.answeredFromCache, 3 * gop);
 }
 
+TEST(RequestPath, AfterAJumpItsGopBehindIsFilledAndStepsBackComeFromTheCache)
+{
+    // A jump 50 frames into a GOP of 100: once the frames ahead are in, the
+    // 50 behind are decoded too, while the user looks, so that stepping back
+    // through them at any pace waits for none.
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    engine.setSettings(settings); // the default budget holds the whole clip
+    engine.open(fixture("long_gop.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    const int64_t gopStart = 200, target = 250;
+    ASSERT_TRUE(engine.waitFrame(target, 10000));
+    // Until the engine is idle: the cache has stopped growing for half a second.
+    int64_t used = -1;
+    for (int still = 0, i = 0; still < 50 && i < 1000; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int64_t now = engine.cacheBytesUsed();
+        still = now == used ? still + 1 : 0;
+        used = now;
+    }
+    const media::EngineStats before = engine.stats();
+    for (int64_t n = target - 1; n >= gopStart; --n) {
+        media::FramePtr f = engine.waitFrame(n, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), n);
+    }
+    const media::EngineStats after = engine.stats();
+    EXPECT_EQ(after.answeredByDecoding - before.answeredByDecoding, 0);
+    EXPECT_EQ(after.answeredFromCache - before.answeredFromCache, target - gopStart);
+}
+
 TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
 {
     // Transport and program streams need a decoding pass for the exact
