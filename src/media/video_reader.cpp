@@ -222,6 +222,7 @@ bool VideoReader::feed()
         AvFramePtr out = makeFrame();
         av_frame_move_ref(out.get(), frame);
         m_ready.push_back(std::move(out));
+        ++m_picturesDecoded;
         return true;
     };
     if (m_eof || !readPacket()) {
@@ -260,6 +261,7 @@ bool VideoReader::checkFirstFrame(const AVFrame &frame, int64_t id)
         m_damagedRegions.insert(regionOf(id));
         useExactDecoder(true);
         restart(startFor(m_start.anchor - 1));
+        ++m_runsRedoneExactly;
         return false;
     }
     m_learned.learn(m_start, id);
@@ -311,6 +313,7 @@ bool VideoReader::noteDamage(int64_t frame)
     // only now and then: decode the stretch again, one frame at a time.
     useExactDecoder(true);
     restart(startFor(regionOf(frame)));
+    ++m_runsRedoneExactly;
     return true;
 }
 
@@ -322,6 +325,7 @@ bool VideoReader::redoIfReported()
     // comes before the picture: decode the run again, one frame at a time.
     useExactDecoder(true);
     restart(m_start);
+    ++m_runsRedoneExactly;
     return true;
 }
 

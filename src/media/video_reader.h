@@ -56,6 +56,12 @@ public:
     // what it needs. Only where a packet's position or timestamp names its
     // frame exactly.
     void setSkipBefore(int64_t n) { m_skipBefore = n; }
+    // Pictures the decoder has given since opening, every pass counted
+    // (leading pictures dropped and runs decoded again included).
+    int64_t picturesDecoded() const { return m_picturesDecoded; }
+    // Runs that went back to their start to be decoded one frame at a time
+    // (damage reported or seen), since opening.
+    int64_t runsRedoneExactly() const { return m_runsRedoneExactly; }
 
 private:
     // Back to the head of the file, by a byte seek or else a fresh demuxer.
@@ -139,6 +145,8 @@ private:
     std::unordered_set<int64_t> m_damagedRegions; // start anchors of stretches with damage
     LearnedStarts m_learned;
     DamageFilter m_damage;
+    int64_t m_picturesDecoded = 0;
+    int64_t m_runsRedoneExactly = 0;
 };
 
 } // namespace media

@@ -45,6 +45,7 @@ void Engine::Impl::deliver(
         if (!playback && generation == noGeneration) {
             ++m_stats.answeredByDecoding;
             m_stats.lastAnswerPictures = m_runPictures;
+            m_stats.runsRedoneExactly = m_reader->runsRedoneExactly();
         }
         m_delivered = true;
         m_passedTargets.clear();
@@ -101,6 +102,9 @@ void Engine::Impl::decodeRun(
     StartPoint start = m_reader->startFor(needFrom);
     m_reader->setSkipBefore(skipBefore);
     bool justSeeked = false;
+    // Every picture the decoder gives counts, also those of a pass begun
+    // again: the work a jump costs, not only what it shows.
+    const int64_t picturesBefore = m_reader->picturesDecoded();
     m_runPictures = 0;
     if (!reachableForward(m_reader->last(), needFrom, start.anchor) || m_reader->atEnd()) {
         m_reader->seek(start);
@@ -110,9 +114,9 @@ void Engine::Impl::decodeRun(
     for (;;) {
         int64_t n = -1;
         AvFramePtr raw = m_reader->next(&n);
+        m_runPictures = m_reader->picturesDecoded() - picturesBefore;
         if (!raw)
             return; // end of the stream, or closing
-        ++m_runPictures;
         if (justSeeked && n > needFrom && retries < tuning::seekRetries && start.anchor > 0
             && !start.fileStart) {
             // The first clean frame is past the one asked for (a recovery point
@@ -123,7 +127,6 @@ void Engine::Impl::decodeRun(
                 earlier = m_reader->startFor(start.anchor - 1);
             start = earlier;
             m_reader->seek(start);
-            m_runPictures = 0;
             ++retries;
             continue;
         }

@@ -71,17 +71,20 @@ std::string json(const char *name, const Figures &f)
 }
 
 // The jumps' figures, with the frames each had to decode (from its start
-// point), the pictures the decoder gave for those that decoded, and its time
-// as a multiple of the decoder decoding those frames at its own pace.
-std::string jumpJson(
-    const Figures &ms, const Figures &frames, const Figures &pictures, const Figures &toDecoder)
+// point), the pictures the decoder gave for those that decoded, the runs
+// decoded a second time for damage the decoder reported, and its time as a
+// multiple of the decoder decoding those frames at its own pace.
+std::string jumpJson(const Figures &ms, const Figures &frames, const Figures &pictures,
+    int64_t runsRedone, const Figures &toDecoder)
 {
     std::string out = json("random", ms);
-    char buf[240];
+    char buf[280];
     std::snprintf(buf, sizeof buf,
         ", \"frames_from_start_median\": %.0f, \"pictures_decoded_median\": %.0f, "
+        "\"pictures_decoded_p99\": %.0f, \"runs_redone\": %lld, "
         "\"to_decoder_median\": %.2f, \"to_decoder_p99\": %.2f}",
-        frames.median, pictures.median, toDecoder.median, toDecoder.p99);
+        frames.median, pictures.median, pictures.p99, (long long)runsRedone, toDecoder.median,
+        toDecoder.p99);
     out.replace(out.size() - 1, 1, buf);
     return out;
 }
@@ -114,6 +117,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     std::uniform_int_distribution<int64_t> anywhere(0, count - 1);
     std::vector<double> jumps, jumpFrames, jumpRatios, jumpPictures;
     int wrong = 0;
+    const int64_t redoneBefore = engine.stats().runsRedoneExactly;
     for (int i = 0; i < options.jumps; ++i) {
         int64_t to = anywhere(random);
         const int64_t decodedBefore = engine.stats().answeredByDecoding;
@@ -130,6 +134,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
                 (long long)frames, jumps.back());
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the user reads the frame
     }
+    const int64_t runsRedone = engine.stats().runsRedoneExactly - redoneBefore;
     Figures randomJumps = summarise(jumps, wrong);
     Figures fromStart = summarise(jumpFrames, 0);
     Figures toDecoder = summarise(jumpRatios, 0);
@@ -158,7 +163,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     getrusage(RUSAGE_SELF, &usage);
     std::ostringstream out;
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
-        << jumpJson(randomJumps, fromStart, pictures, toDecoder)
+        << jumpJson(randomJumps, fromStart, pictures, runsRedone, toDecoder)
         << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
         << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
         << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
