@@ -1,6 +1,7 @@
 #include "decoder_errors.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <mutex>
 
 extern "C" {
@@ -15,7 +16,37 @@ namespace {
     // at this level that it concealed a damaged picture.
     constexpr int countedLevel = AV_LOG_INFO;
 
+    // Reports (by the start of their format) of an H.264 decoder mending its
+    // list of reference pictures: a reference the stream names is not there,
+    // and the decoder substitutes another, drops the command or the oldest
+    // reference, the same way on every run and in every frame thread. After
+    // a seek to an open GOP or an intra refresh they concern the pictures
+    // that refer to frames before the start point, which are not shown.
+    // They conceal nothing: damage inside a picture is still reported as a
+    // macroblock or slice error and as concealment, and a lost picture
+    // leaves its slot empty.
+    constexpr const char *referenceRepairs[] = {
+        "mmco: unref short failure",
+        "reference picture missing during reorder",
+        "Missing reference picture, default is",
+        "co located POCs unavailable",
+        "number of reference frames (",
+    };
+
 } // namespace
+
+bool DecoderErrors::counts(int level, const char *fmt)
+{
+    if (level > countedLevel)
+        return false;
+    if (!fmt)
+        return true;
+    for (const char *repair : referenceRepairs) {
+        if (std::strncmp(fmt, repair, std::strlen(repair)) == 0)
+            return false;
+    }
+    return true;
+}
 
 void DecoderErrors::watch(AVCodecContext *ctx)
 {
@@ -26,7 +57,7 @@ void DecoderErrors::watch(AVCodecContext *ctx)
 
 void DecoderErrors::log(void *avcl, int level, const char *fmt, va_list args)
 {
-    if (avcl && level <= countedLevel) {
+    if (avcl && counts(level, fmt)) {
         const AVClass *cls = *static_cast<const AVClass *const *>(avcl);
         // Only the program's own decoders set `opaque`, and only to a counter.
         if (cls == avcodec_get_class()) {

@@ -5,6 +5,8 @@
 // flags a damaged picture only now and then (the flag races with handing
 // the picture out), but its frame threads log the damage before the picture
 // is out, every time: a count that moved means the pictures may be damaged.
+// Reports of references mended without concealing anything (as every seek
+// to an open GOP gives) do not count.
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +24,8 @@ public:
     // (its frame threads share its `opaque`). The counter must outlive it.
     void watch(AVCodecContext *ctx);
     int64_t count() const { return m_count.load(std::memory_order_acquire); }
+    // Whether a report at `level` with the format `fmt` counts as damage.
+    static bool counts(int level, const char *fmt);
 
 private:
     static void log(void *avcl, int level, const char *fmt, va_list args);
