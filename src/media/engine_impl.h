@@ -133,6 +133,7 @@ public:
     // after they ended).
     std::unique_ptr<VideoReader> m_reader;
     int64_t m_runPictures = 0; // video thread: pictures decoded by the current decodeRun()
+    int64_t m_runRedone = 0; // video thread: times it went back to decode one frame at a time
     std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
 
     // m_mutex guards everything below; m_wake tells the video thread about

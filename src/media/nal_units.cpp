@@ -28,9 +28,10 @@ namespace {
         return 0;
     }
 
-    // Calls `unit` with the first byte of every NAL unit of the packet.
-    void forEachUnit(
-        const AVPacket &packet, int lengthBytes, const std::function<void(uint8_t)> &unit)
+    // Calls `unit` with every NAL unit of the packet: where it begins (its
+    // header byte) and where the packet ends, which bounds the unit.
+    using UnitSink = std::function<void(const uint8_t *unit, const uint8_t *end)>;
+    void forEachUnitOf(const AVPacket &packet, int lengthBytes, const UnitSink &unit)
     {
         const uint8_t *p = packet.data, *end = packet.data + packet.size;
         if (lengthBytes > 0) {
@@ -41,17 +42,84 @@ namespace {
                 p += lengthBytes;
                 if (n == 0 || n > uint64_t(end - p))
                     return;
-                unit(p[0]);
+                unit(p, p + n);
                 p += n;
             }
             return;
         }
         for (; end - p > 3; ++p) {
             if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
-                unit(p[3]);
+                unit(p + 3, end);
                 p += 2;
             }
         }
+    }
+
+    // Calls `unit` with the first byte of every NAL unit of the packet.
+    void forEachUnit(
+        const AVPacket &packet, int lengthBytes, const std::function<void(uint8_t)> &unit)
+    {
+        forEachUnitOf(packet, lengthBytes, [&](const uint8_t *p, const uint8_t *) { unit(p[0]); });
+    }
+
+    // Reads the Exp-Golomb numbers at the head of a NAL unit's payload,
+    // leaving out the bytes that prevent start codes (00 00 03).
+    class GolombReader
+    {
+    public:
+        GolombReader(const uint8_t *p, const uint8_t *end)
+            : m_p(p)
+            , m_end(end)
+        {
+        }
+        // The next unsigned number; -1 past the end or beyond 32 bits.
+        int64_t ue()
+        {
+            int zeros = 0;
+            for (int bit = readBit(); bit == 0; bit = readBit()) {
+                if (++zeros > 31)
+                    return -1;
+            }
+            if (m_failed)
+                return -1;
+            int64_t value = 1;
+            for (int i = 0; i < zeros; ++i)
+                value = value << 1 | readBit();
+            return m_failed ? -1 : value - 1;
+        }
+
+    private:
+        int readBit()
+        {
+            if (m_bit == 0) {
+                if (m_zeros >= 2 && m_p < m_end && *m_p == 3) {
+                    ++m_p;
+                    m_zeros = 0;
+                }
+                if (m_p >= m_end) {
+                    m_failed = true;
+                    return 1;
+                }
+                m_byte = *m_p++;
+                m_zeros = m_byte == 0 ? m_zeros + 1 : 0;
+                m_bit = 8;
+            }
+            --m_bit;
+            return (m_byte >> m_bit) & 1;
+        }
+
+        const uint8_t *m_p;
+        const uint8_t *m_end;
+        uint8_t m_byte = 0;
+        int m_bit = 0; // bits of m_byte not read yet
+        int m_zeros = 0; // zero bytes just read
+        bool m_failed = false;
+    };
+
+    // H.264 slice types I and SI (types 5 to 9 say the same of every slice of the picture).
+    bool intraSliceType(int64_t type)
+    {
+        return type >= 0 && type <= 9 && (type % 5 == 2 || type % 5 == 4);
     }
 
     bool h264(const AVCodecParameters &par)
@@ -79,6 +147,24 @@ bool isFullRefresh(const AVCodecParameters &par, const AVPacket &packet)
             = refresh || (isH264 ? type == h264Idr : type >= hevcFirstIrap && type <= hevcLastIrap);
     });
     return refresh;
+}
+
+bool isIntraPicture(const AVCodecParameters &par, const AVPacket &packet)
+{
+    if (!h264(par) || !packet.data)
+        return false;
+    bool slice = false, intra = true;
+    forEachUnitOf(packet, lengthSize(par), [&](const uint8_t *unit, const uint8_t *end) {
+        const int type = unitType(true, unit[0]);
+        if (type < h264FirstSlice || type > h264LastSlice)
+            return;
+        slice = true;
+        // The slice header begins with first_mb_in_slice and slice_type.
+        GolombReader header(unit + 1, end);
+        header.ue();
+        intra = intra && intraSliceType(header.ue());
+    });
+    return slice && intra;
 }
 
 bool mayBeNonReference(const AVCodecParameters &par, const AVPacket &packet)

@@ -14,6 +14,11 @@ namespace media {
 // become clean only some frames later.
 bool isFullRefresh(const AVCodecParameters &par, const AVPacket &packet);
 
+// Whether every slice of an H.264 packet is intra (I or SI): a recovery
+// point of an open GOP, whose own picture is clean, unlike a step of an
+// intra refresh. False for other codecs and for packets without a slice.
+bool isIntraPicture(const AVCodecParameters &par, const AVPacket &packet);
+
 // False when the packet's picture is certainly a reference for others
 // (AVDISCARD_NONREF then decodes it anyway).
 bool mayBeNonReference(const AVCodecParameters &par, const AVPacket &packet);

@@ -175,9 +175,11 @@ bool VideoReader::readPacket()
             m_skipUntilDts = AV_NOPTS_VALUE;
             m_startHit = hit;
             m_startRefreshes = isFullRefresh(*stream()->codecpar, *m_pkt);
-            // After a recovery point every frame counts until the pictures
-            // are clean: the decoder gives none if frames are left out.
-            if (!m_startRefreshes)
+            // After a recovery point that is not an intra picture (intra
+            // refresh) every frame counts until the pictures are clean: the
+            // decoder gives none if frames are left out. An open GOP's intra
+            // picture is clean itself: what it leads is dropped anyway.
+            if (!m_startRefreshes && !isIntraPicture(*stream()->codecpar, *m_pkt))
                 m_skipBefore = -1;
             return true;
         }

@@ -45,6 +45,7 @@ void Engine::Impl::deliver(
         if (!playback && generation == noGeneration) {
             ++m_stats.answeredByDecoding;
             m_stats.lastAnswerPictures = m_runPictures;
+            m_stats.lastAnswerRunsRedone = m_runRedone;
             m_stats.runsRedoneExactly = m_reader->runsRedoneExactly();
         }
         m_delivered = true;
@@ -105,7 +106,8 @@ void Engine::Impl::decodeRun(
     // Every picture the decoder gives counts, also those of a pass begun
     // again: the work a jump costs, not only what it shows.
     const int64_t picturesBefore = m_reader->picturesDecoded();
-    m_runPictures = 0;
+    const int64_t redoneBefore = m_reader->runsRedoneExactly();
+    m_runPictures = m_runRedone = 0;
     if (!reachableForward(m_reader->last(), needFrom, start.anchor) || m_reader->atEnd()) {
         m_reader->seek(start);
         justSeeked = true;
@@ -115,6 +117,7 @@ void Engine::Impl::decodeRun(
         int64_t n = -1;
         AvFramePtr raw = m_reader->next(&n);
         m_runPictures = m_reader->picturesDecoded() - picturesBefore;
+        m_runRedone = m_reader->runsRedoneExactly() - redoneBefore;
         if (!raw)
             return; // end of the stream, or closing
         if (justSeeked && n > needFrom && retries < tuning::seekRetries && start.anchor > 0

@@ -32,6 +32,27 @@ std::string nameOfFile(const std::string &file)
     return name;
 }
 
+namespace {
+
+// A checksum of a decoded picture: every plane, visible pixels only.
+std::string checksumOfPicture(const AVFrame &f)
+{
+    const auto format = static_cast<AVPixelFormat>(f.format);
+    const int size = av_image_get_buffer_size(format, f.width, f.height, 1);
+    if (size <= 0)
+        return "no picture";
+    std::vector<uint8_t> packed(static_cast<size_t>(size));
+    av_image_copy_to_buffer(packed.data(), size, f.data, f.linesize, format, f.width, f.height, 1);
+    uint8_t digest[16];
+    av_md5_sum(digest, packed.data(), size);
+    char hex[2 * sizeof digest + 1];
+    for (size_t i = 0; i < sizeof digest; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    return hex;
+}
+
+} // namespace
+
 Reference decodeSequentially(const std::string &path)
 {
     Reference ref;
@@ -60,6 +81,7 @@ Reference decodeSequentially(const std::string &path)
         while (avcodec_receive_frame(dec, frame) >= 0) {
             ref.codes.push_back(qdvReadFrameCodeLuma(
                 frame->data[0], frame->width, frame->height, frame->linesize[0]));
+            ref.checksums.push_back(checksumOfPicture(*frame));
             int64_t t = frame->best_effort_timestamp;
             if (first == AV_NOPTS_VALUE)
                 first = t;
@@ -94,20 +116,7 @@ int codeOf(const media::VideoFrame &frame)
 
 std::string checksumOf(const media::VideoFrame &frame)
 {
-    const AVFrame *f = frame.avFrame();
-    const auto format = static_cast<AVPixelFormat>(f->format);
-    const int size = av_image_get_buffer_size(format, f->width, f->height, 1);
-    if (size <= 0)
-        return "no picture";
-    std::vector<uint8_t> packed(static_cast<size_t>(size));
-    av_image_copy_to_buffer(
-        packed.data(), size, f->data, f->linesize, format, f->width, f->height, 1);
-    uint8_t digest[16];
-    av_md5_sum(digest, packed.data(), size);
-    char hex[2 * sizeof digest + 1];
-    for (size_t i = 0; i < sizeof digest; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return hex;
+    return checksumOfPicture(*frame.avFrame());
 }
 
 media::FramePtr smallPicture(int64_t n)

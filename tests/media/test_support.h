@@ -28,6 +28,7 @@ struct Reference
 {
     std::vector<int> codes; // frame number drawn into each frame (-1 unreadable)
     std::vector<double> times; // presentation time since the first frame, NaN when unknown
+    std::vector<std::string> checksums; // of each picture, as checksumOf() gives them
 };
 Reference decodeSequentially(const std::string &path);
 
