@@ -205,8 +205,13 @@ struct EngineStats
     int64_t lastAnswerRunsRedone = 0;
 };
 
-// The budget of decoded pictures for pictures of width x height.
-int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height);
+// The memory of this machine, in bytes (0 where it cannot be known).
+int64_t physicalMemoryBytes();
+
+// The budget of decoded pictures for pictures of width x height on a machine
+// of `physicalBytes` of memory (0: unknown).
+int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height,
+    int64_t physicalBytes = physicalMemoryBytes());
 
 // One open movie file (or none). Not copyable; owns its threads.
 class Engine

@@ -40,9 +40,29 @@ constexpr int indexDecodeThreads(int threads)
 // The picture size (1920x1080) up to which the cache budget is
 // EngineSettings::cacheBytes; larger pictures get more in proportion.
 constexpr double budgetReferencePixels = 1920.0 * 1080.0;
+// The picture size (3840x2160) up to which the budget's ceiling is
+// EngineSettings::maxCacheBytes; past it the ceiling grows in proportion
+// too, so that 8K keeps frames enough to play and step, up to a share of
+// the machine's memory.
+constexpr double ceilingReferencePixels = 3840.0 * 2160.0;
+// The budget never takes more than 1/budgetMemoryShare of the physical
+// memory (unless maxCacheBytes itself is more): a machine of 8 GiB keeps
+// three quarters of its memory for the rest of the desktop.
+constexpr int64_t budgetMemoryShare = 4;
 // Frames the decoder holds besides its frame threads' own: references of the
 // longest H.264/HEVC reference list plus the frame being output.
 constexpr int64_t decoderHeldFrames = 6;
+// What a frame thread costs, in pictures: the picture it decodes, the one it
+// has finished and not yet handed on (counted at 8K, 4K and 1080p: two
+// pictures a thread), and its own tables of motion vectors and macroblock
+// types, which FFmpeg's buffer pools keep for every picture in flight and
+// which come to about one more 4:2:0 picture a thread (peak memory at 8K
+// rose by three pictures for each thread).
+constexpr int64_t picturesPerFrameThread = 3;
+// Where one thread fits, the decoders take at most this share (in tenths)
+// of the budget: the rest is the cache, which playback needs for the frames
+// it decodes ahead and stepping for the frames around the one shown.
+constexpr int64_t decoderShareTenths = 5;
 // The decoders' own pictures may go beyond the cache budget by this much
 // (small pictures with a tiny budget); past it fewer frame threads are used,
 // and a clip whose pictures do not fit even with one is refused.

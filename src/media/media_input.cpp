@@ -3,6 +3,7 @@
 #include "decoder_errors.h"
 
 #include "engine_tuning.h"
+#include "picture_meter.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -271,6 +272,7 @@ CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors)
     }
     if (errors)
         errors->watch(ctx.get());
+    meterPictures(ctx.get());
     checkAv(avcodec_open2(ctx.get(), codec, nullptr), "cannot open the decoder");
     return ctx;
 }

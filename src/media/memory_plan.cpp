@@ -19,7 +19,7 @@ namespace {
 
     int64_t heldFrames(int threads)
     {
-        return threads + tuning::decoderHeldFrames;
+        return threads * tuning::picturesPerFrameThread + tuning::decoderHeldFrames;
     }
 
     int indexThreadsFor(int threads)
@@ -27,16 +27,34 @@ namespace {
         return tuning::indexDecodeThreads(threads);
     }
 
-    int64_t framesNeeded(int threads, bool indexDecodes)
+    // Pictures the decoders hold (and their tables, counted in pictures).
+    int64_t decoderPictures(int threads, bool indexDecodes)
     {
-        return heldFrames(threads) + (indexDecodes ? heldFrames(indexThreadsFor(threads)) : 0)
-            + tuning::minCacheFrames;
+        return heldFrames(threads) + (indexDecodes ? heldFrames(indexThreadsFor(threads)) : 0);
     }
 
     bool fits(int threads, bool indexDecodes, int64_t picture, int64_t budget)
     {
         const int64_t room = budget + tuning::decoderMarginBytes;
-        return framesNeeded(threads, indexDecodes) <= room / std::max<int64_t>(1, picture);
+        return decoderPictures(threads, indexDecodes) + tuning::minCacheFrames
+            <= room / std::max<int64_t>(1, picture);
+    }
+
+    bool leavesTheCacheItsShare(int threads, bool indexDecodes, int64_t picture, int64_t budget)
+    {
+        return decoderPictures(threads, indexDecodes) * picture
+            <= budget / 10 * tuning::decoderShareTenths;
+    }
+
+    // The most threads up to `requested` that pass `ok`, or 0.
+    template<class Ok>
+    int mostThreads(int requested, Ok ok)
+    {
+        for (int threads = std::max(1, requested); threads >= 1; --threads) {
+            if (ok(threads))
+                return threads;
+        }
+        return 0;
     }
 
     std::string mib(int64_t bytes)
@@ -63,11 +81,14 @@ DecodePlan planDecoding(
 {
     DecodePlan plan;
     plan.pictureBytes = pictureBytes(par);
-    int threads = std::max(1, requested);
-    while (threads > 1 && !fits(threads, indexDecodes, plan.pictureBytes, budgetBytes))
-        --threads;
-    if (!fits(threads, indexDecodes, plan.pictureBytes, budgetBytes)) {
-        const int64_t need = framesNeeded(1, indexDecodes) * plan.pictureBytes;
+    const int64_t picture = plan.pictureBytes;
+    int threads = mostThreads(requested,
+        [&](int t) { return leavesTheCacheItsShare(t, indexDecodes, picture, budgetBytes); });
+    if (threads == 0)
+        threads = mostThreads(
+            requested, [&](int t) { return fits(t, indexDecodes, picture, budgetBytes); });
+    if (threads == 0) {
+        const int64_t need = (decoderPictures(1, indexDecodes) + tuning::minCacheFrames) * picture;
         throw MediaError("pictures of " + std::to_string(par.width) + "x"
             + std::to_string(par.height) + " need " + mib(need)
             + " to decode, more than the memory budget of " + mib(budgetBytes));

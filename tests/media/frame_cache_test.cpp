@@ -122,30 +122,39 @@ namespace {
 
 TEST(CacheBudget, GrowsWithThePictureUpToItsCeiling)
 {
-    const int64_t mib = int64_t(1) << 20;
+    const int64_t mib = int64_t(1) << 20, gib = mib << 10;
     struct Case
     {
         int64_t atHd, ceiling;
         int width, height;
+        int64_t physical; // the machine's memory; 0: unknown
         int64_t expected;
     };
     const Case cases[] = {
-        { 512 * mib, 1536 * mib, 1280, 720, 512 * mib }, // small pictures: the budget as set
-        { 512 * mib, 1536 * mib, 1920, 1080, 512 * mib },
-        { 512 * mib, 1536 * mib, 3840, 2160, 1536 * mib }, // four times, at the ceiling
-        { 256 * mib, 1536 * mib, 3840, 2160, 1024 * mib }, // four times
-        { 512 * mib, 1536 * mib, 7680, 4320, 1536 * mib },
-        { 2048 * mib, 1024 * mib, 3840, 2160,
+        { 512 * mib, 1536 * mib, 1280, 720, 16 * gib, 512 * mib }, // small pictures: as set
+        { 512 * mib, 1536 * mib, 1920, 1080, 16 * gib, 512 * mib },
+        { 512 * mib, 1536 * mib, 3840, 2160, 16 * gib, 1536 * mib }, // four times, at the ceiling
+        { 256 * mib, 1536 * mib, 3840, 2160, 16 * gib, 1024 * mib }, // four times
+        { 512 * mib, 1536 * mib, 3840, 2160, 4 * gib, 1536 * mib }, // the ceiling as set at most
+        // Past 4K the ceiling grows too, within a quarter of the machine's memory.
+        { 512 * mib, 1536 * mib, 7680, 4320, 24 * gib, 6144 * mib },
+        { 512 * mib, 1536 * mib, 7680, 4320, 16 * gib, 4096 * mib },
+        { 512 * mib, 1536 * mib, 7680, 4320, 8 * gib, 2048 * mib },
+        { 512 * mib, 1536 * mib, 7680, 4320, 4 * gib, 1536 * mib },
+        { 512 * mib, 1536 * mib, 7680, 4320, 0, 6144 * mib },
+        { 512 * mib, 1536 * mib, 5120, 2880, 24 * gib, 2730 * mib }, // 5K: 16/9 of the ceiling
+        { 2048 * mib, 1024 * mib, 3840, 2160, 16 * gib,
             2048 * mib }, // a ceiling below the budget: the budget
-        { 512 * mib, 1536 * mib, 0, 0, 512 * mib }, // no clip
+        { 512 * mib, 1536 * mib, 0, 0, 16 * gib, 512 * mib }, // no clip
     };
     for (const Case &c : cases) {
         media::EngineSettings settings;
         settings.cacheBytes = c.atHd;
         settings.maxCacheBytes = c.ceiling;
-        EXPECT_EQ(media::cacheBudgetFor(settings, c.width, c.height), c.expected)
+        EXPECT_EQ(media::cacheBudgetFor(settings, c.width, c.height, c.physical) >> 20,
+            c.expected >> 20)
             << c.width << "x" << c.height << " budget " << c.atHd / mib << " ceiling "
-            << c.ceiling / mib;
+            << c.ceiling / mib << " memory " << c.physical / mib;
     }
 }
 

@@ -7,11 +7,14 @@
 #include "engine.h"
 #include "engine_tuning.h"
 #include "media_input.h"
+#include "picture_meter.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sched.h>
+#include <thread>
 
 namespace {
 
@@ -24,17 +27,23 @@ struct Plan
     int threads; // expected; 0: refused
 };
 
+// A frame thread costs three pictures (two of its own, and its tables about
+// one more), the decoder six more; the decoders take at most half the budget
+// where one thread fits in it, else at most all of it and the margin.
 const Plan plans[] = {
     { 320, 240, AV_PIX_FMT_YUV420P, 1, false, 12 }, // tiny budget, small pictures: the margin
-    { 1920, 1080, AV_PIX_FMT_YUV420P, 512, true, 12 },
-    { 3840, 2160, AV_PIX_FMT_YUV420P, 512, true, 12 },
-    { 3840, 2160, AV_PIX_FMT_YUV422P10, 128, false, 0 }, // 33 MB pictures: 6 fit, 9 needed
-    { 3840, 2160, AV_PIX_FMT_YUV422P10, 256, false, 2 }, // 10 fit
-    { 7680, 4320, AV_PIX_FMT_YUV420P, 512, false, 4 }, // 50 MB pictures: 12 fit
-    { 7680, 4320, AV_PIX_FMT_YUV420P, 512, true, 0 }, // with the index's pass: 16 needed
+    { 1920, 1080, AV_PIX_FMT_YUV420P, 512, true, 12 }, // 3 MB pictures: 86 in half
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, false, 12 }, // 12 MB pictures: 64 in half
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, true, 11 }, // 39 + the index's 21
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 512, true, 1 }, // 21 in half: 9 + 12
+    { 3840, 2160, AV_PIX_FMT_YUV422P10, 128, false, 0 }, // 33 MB pictures: 6 fit, 11 needed
+    { 3840, 2160, AV_PIX_FMT_YUV422P10, 512, false, 3 }, // 18 fit with the margin: 15 + 2
+    { 7680, 4320, AV_PIX_FMT_YUV420P, 1536, false, 3 }, // 50 MB pictures: 16 in half
+    { 7680, 4320, AV_PIX_FMT_YUV420P, 1536, true, 4 }, // 33 fit: 18 + 12 + 2
+    { 7680, 4320, AV_PIX_FMT_YUV420P, 6144, false, 12 }, // 64 in half
     { 8192, 8192, AV_PIX_FMT_YUV420P, 64, false, 0 },
-    { 8192, 8192, AV_PIX_FMT_YUV420P, 1024, false, 3 }, // 100 MB pictures: 11 fit
-    { 8192, 8192, AV_PIX_FMT_NONE, 1024, false, 3 }, // format unknown: 4:2:0 assumed
+    { 8192, 8192, AV_PIX_FMT_YUV420P, 1536, false, 2 }, // 100 MB pictures: 16 fit
+    { 8192, 8192, AV_PIX_FMT_NONE, 1536, false, 2 }, // format unknown: 4:2:0 assumed
 };
 
 TEST(MemoryPlan, ThreadsFitTheBudget)
@@ -106,6 +115,44 @@ TEST(MemoryPlan, DefaultThreadsFollowTheCpusThisProcessMayUse)
     EXPECT_EQ(media::defaultDecodeThreads(),
         std::min(
             CPU_COUNT(&all) * media::tuning::decodeThreadsPerCpu, media::tuning::maxDecodeThreads));
+}
+
+} // namespace
+
+namespace {
+
+// The pictures really alive (every decoder's, the cache's, the one shown)
+// stay within the budget while the engine jumps, steps both ways, fills the
+// stretch behind and plays with all its frame threads: the plan counts what
+// the decoders hold as they hold it.
+TEST(MemoryPlan, PicturesAliveStayWithinTheBudget)
+{
+    const int64_t before = media::picturesAlive().now;
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.cacheBytes = int64_t(8) << 20; // 68 pictures of 320x240: the plan decides
+    settings.decodeThreads = media::tuning::maxDecodeThreads;
+    engine.setSettings(settings);
+    media::resetPicturePeak();
+    engine.open(fixture("long_gop.mp4"));
+    ASSERT_TRUE(engine.waitIndexComplete(20000));
+    const int64_t count = engine.frameCount();
+    ASSERT_GT(count, 300);
+    for (int64_t n : { count / 2, count / 4, count - 10, int64_t(5) })
+        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
+    for (int64_t n = 250; n < 280; ++n)
+        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
+    for (int64_t n = 280; n > 180; --n)
+        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the fill behind
+    engine.play();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    engine.pause();
+    const int64_t peak = media::picturesAlive().peak - before;
+    EXPECT_LE(peak, engine.cacheBudget())
+        << (peak >> 10) << " KiB alive at most, budget " << (engine.cacheBudget() >> 10) << " KiB";
+    // The pictures were counted at all: at least the cache's.
+    EXPECT_GT(peak, engine.cacheBudget() / 4);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "plain_decode.h"
 
+#include "picture_meter.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -167,6 +169,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
         << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
         << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
         << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
+        << ", \"pictures_peak_mib\": " << (media::picturesAlive().peak >> 20)
         << ", \"cache_budget_mib\": " << (engine.cacheBudget() >> 20) << ", \"frames\": " << count
         << ", \"pace_ms\": " << options.paceMs << "}";
     return out.str();
