@@ -406,9 +406,9 @@ int64_t physicalMemoryBytes()
 int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height, int64_t physicalBytes)
 {
     const double area = double(std::max(width, 1)) * double(std::max(height, 1));
-    // Past 4K the ceiling grows with the area too, within a share of the
-    // machine's memory (where that is known).
-    const double past4k = std::max(1.0, area / tuning::ceilingReferencePixels);
+    // Past 4K the ceiling grows with the picture's width, within a share of
+    // the machine's memory (where that is known).
+    const double past4k = std::max(1.0, std::sqrt(area / tuning::ceilingReferencePixels));
     int64_t ceiling = int64_t(double(settings.maxCacheBytes) * past4k);
     if (physicalBytes > 0)
         ceiling = std::min(ceiling,

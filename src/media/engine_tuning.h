@@ -41,9 +41,13 @@ constexpr int indexDecodeThreads(int threads)
 // EngineSettings::cacheBytes; larger pictures get more in proportion.
 constexpr double budgetReferencePixels = 1920.0 * 1080.0;
 // The picture size (3840x2160) up to which the budget's ceiling is
-// EngineSettings::maxCacheBytes; past it the ceiling grows in proportion
-// too, so that 8K keeps frames enough to play and step, up to a share of
-// the machine's memory.
+// EngineSettings::maxCacheBytes; past it the ceiling grows with the
+// picture's width (the square root of its area): twice at 7680x4320, where
+// the decoders' threads then keep their pictures and the cache still holds
+// a second of frames. Measured at 8K on five cores, a ceiling growing with
+// the area (6 GiB) played and jumped no better than 3 GiB (31-77 frames
+// shown of 125 against 48-58, jumps 2.1-2.7 s against 1.4-2.0 s): a cache
+// that keeps growing makes every new picture a fresh allocation.
 constexpr double ceilingReferencePixels = 3840.0 * 2160.0;
 // The budget never takes more than 1/budgetMemoryShare of the physical
 // memory (unless maxCacheBytes itself is more): a machine of 8 GiB keeps
@@ -61,8 +65,10 @@ constexpr int64_t decoderHeldFrames = 6;
 constexpr int64_t picturesPerFrameThread = 3;
 // Where one thread fits, the decoders take at most this share (in tenths)
 // of the budget: the rest is the cache, which playback needs for the frames
-// it decodes ahead and stepping for the frames around the one shown.
-constexpr int64_t decoderShareTenths = 5;
+// it decodes ahead and stepping for the frames around the one shown. At
+// 7680x4320 in 3 GiB it leaves ten frame threads (the decoder's pace on five
+// cores is the same from six threads up) and 28 frames of cache.
+constexpr int64_t decoderShareTenths = 6;
 // The decoders' own pictures may go beyond the cache budget by this much
 // (small pictures with a tiny budget); past it fewer frame threads are used,
 // and a clip whose pictures do not fit even with one is refused.

@@ -136,13 +136,13 @@ TEST(CacheBudget, GrowsWithThePictureUpToItsCeiling)
         { 512 * mib, 1536 * mib, 3840, 2160, 16 * gib, 1536 * mib }, // four times, at the ceiling
         { 256 * mib, 1536 * mib, 3840, 2160, 16 * gib, 1024 * mib }, // four times
         { 512 * mib, 1536 * mib, 3840, 2160, 4 * gib, 1536 * mib }, // the ceiling as set at most
-        // Past 4K the ceiling grows too, within a quarter of the machine's memory.
-        { 512 * mib, 1536 * mib, 7680, 4320, 24 * gib, 6144 * mib },
-        { 512 * mib, 1536 * mib, 7680, 4320, 16 * gib, 4096 * mib },
+        // Past 4K the ceiling grows with the width, within a quarter of the memory.
+        { 512 * mib, 1536 * mib, 7680, 4320, 16 * gib, 3072 * mib },
         { 512 * mib, 1536 * mib, 7680, 4320, 8 * gib, 2048 * mib },
         { 512 * mib, 1536 * mib, 7680, 4320, 4 * gib, 1536 * mib },
-        { 512 * mib, 1536 * mib, 7680, 4320, 0, 6144 * mib },
-        { 512 * mib, 1536 * mib, 5120, 2880, 24 * gib, 2730 * mib }, // 5K: 16/9 of the ceiling
+        { 512 * mib, 1536 * mib, 7680, 4320, 0, 3072 * mib },
+        { 512 * mib, 1536 * mib, 5120, 2880, 16 * gib, 2048 * mib }, // 5K: 4/3 of the ceiling
+        { 512 * mib, 1536 * mib, 8192, 8192, 64 * gib, 4369 * mib },
         { 2048 * mib, 1024 * mib, 3840, 2160, 16 * gib,
             2048 * mib }, // a ceiling below the budget: the budget
         { 512 * mib, 1536 * mib, 0, 0, 16 * gib, 512 * mib }, // no clip

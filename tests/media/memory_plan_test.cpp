@@ -28,22 +28,25 @@ struct Plan
 };
 
 // A frame thread costs three pictures (two of its own, and its tables about
-// one more), the decoder six more; the decoders take at most half the budget
-// where one thread fits in it, else at most all of it and the margin.
+// one more), the decoder six more; the decoders take at most six tenths of
+// the budget where one thread fits in it, else at most all of it and the margin.
 const Plan plans[] = {
     { 320, 240, AV_PIX_FMT_YUV420P, 1, false, 12 }, // tiny budget, small pictures: the margin
-    { 1920, 1080, AV_PIX_FMT_YUV420P, 512, true, 12 }, // 3 MB pictures: 86 in half
-    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, false, 12 }, // 12 MB pictures: 64 in half
-    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, true, 11 }, // 39 + the index's 21
-    { 3840, 2160, AV_PIX_FMT_YUV420P, 512, true, 1 }, // 21 in half: 9 + 12
+    { 1920, 1080, AV_PIX_FMT_YUV420P, 512, true, 12 }, // 3 MB pictures: 103 in the share
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, false, 12 }, // 12 MB pictures: 77 in the share
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 1536, true, 12 }, // 42 + the index's 24
+    { 3840, 2160, AV_PIX_FMT_YUV420P, 512, true, 2 }, // 25 in the share: 12 + 12
     { 3840, 2160, AV_PIX_FMT_YUV422P10, 128, false, 0 }, // 33 MB pictures: 6 fit, 11 needed
-    { 3840, 2160, AV_PIX_FMT_YUV422P10, 512, false, 3 }, // 18 fit with the margin: 15 + 2
-    { 7680, 4320, AV_PIX_FMT_YUV420P, 1536, false, 3 }, // 50 MB pictures: 16 in half
+    { 3840, 2160, AV_PIX_FMT_YUV422P10, 512, false, 1 }, // 9 in the share: 3 + 6
+    { 3840, 2160, AV_PIX_FMT_YUV422P10, 384, false, 2 }, // 14 fit with the margin: 12 + 2
+    { 7680, 4320, AV_PIX_FMT_YUV420P, 1536, false, 4 }, // 50 MB pictures: 19 in the share
     { 7680, 4320, AV_PIX_FMT_YUV420P, 1536, true, 4 }, // 33 fit: 18 + 12 + 2
-    { 7680, 4320, AV_PIX_FMT_YUV420P, 6144, false, 12 }, // 64 in half
+    { 7680, 4320, AV_PIX_FMT_YUV420P, 3072, false, 10 }, // 38 in the share
     { 8192, 8192, AV_PIX_FMT_YUV420P, 64, false, 0 },
-    { 8192, 8192, AV_PIX_FMT_YUV420P, 1536, false, 2 }, // 100 MB pictures: 16 fit
-    { 8192, 8192, AV_PIX_FMT_NONE, 1536, false, 2 }, // format unknown: 4:2:0 assumed
+    { 8192, 8192, AV_PIX_FMT_YUV420P, 1536, false, 1 }, // 100 MB pictures: 9 in the share
+    { 8192, 8192, AV_PIX_FMT_YUV420P, 1024, false, 1 }, // 11 fit with the margin: 9 + 2
+    { 8192, 8192, AV_PIX_FMT_YUV420P, 2048, false, 2 }, // 12 in the share
+    { 8192, 8192, AV_PIX_FMT_NONE, 2048, false, 2 }, // format unknown: 4:2:0 assumed
 };
 
 TEST(MemoryPlan, ThreadsFitTheBudget)
