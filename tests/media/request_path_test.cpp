@@ -204,7 +204,9 @@ TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCach
     media::Engine engine;
     media::EngineSettings settings;
     settings.decodeThreads = 2;
-    settings.cacheBytes = 5 << 20; // about 45 frames of 320x240
+    // 47 pictures of 320x240, 12 of them the two frame threads' and the
+    // decoder's: a cache of about 34 frames.
+    settings.cacheBytes = (5 << 20) + (1 << 19);
     engine.setSettings(settings);
     engine.open(fixture("long_gop.mp4"));
     ASSERT_TRUE(engine.waitIndexComplete(10000));
