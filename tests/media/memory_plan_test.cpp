@@ -159,3 +159,42 @@ TEST(MemoryPlan, PicturesAliveStayWithinTheBudget)
 }
 
 } // namespace
+
+namespace {
+
+// The default budget for the picture size and the machine, and the threads
+// it leaves: 8K and 8192x8192 open with frame threads, also on 8 GiB.
+TEST(MemoryPlan, DefaultBudgetLeavesFrameThreads)
+{
+    const int64_t gib = int64_t(1) << 30;
+    struct Case
+    {
+        int width, height;
+        int64_t physical;
+        bool indexDecodes;
+        int threads;
+    };
+    const Case cases[] = {
+        { 1920, 1080, 8 * gib, true, 12 }, // 512 MiB
+        { 3840, 2160, 8 * gib, false, 12 }, // 1.5 GiB
+        { 7680, 4320, 16 * gib, false, 10 }, // 3 GiB
+        { 7680, 4320, 8 * gib, false, 6 }, // 2 GiB
+        { 8192, 8192, 24 * gib, true, 3 }, // 4.3 GiB
+        { 8192, 8192, 16 * gib, true, 2 }, // 4 GiB
+        { 8192, 8192, 8 * gib, false, 2 }, // 2 GiB
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on "
+                                        << (c.physical >> 30) << " GiB, index decodes "
+                                        << c.indexDecodes);
+        AVCodecParameters par {};
+        par.width = c.width;
+        par.height = c.height;
+        par.format = AV_PIX_FMT_YUV420P;
+        const int64_t budget
+            = media::cacheBudgetFor(media::EngineSettings {}, c.width, c.height, c.physical);
+        EXPECT_EQ(media::planDecoding(par, budget, 12, c.indexDecodes).threads, c.threads);
+    }
+}
+
+} // namespace
