@@ -308,6 +308,11 @@ bool VideoReader::leftOutAfter(int64_t frame) const
 
 bool VideoReader::noteDamage(int64_t frame)
 {
+    // A provisional index numbers frames only nearly (program streams whose
+    // packets lack timestamps): a slot it skips is no sign of damage, and
+    // the run is not decoded again for it.
+    if (m_index && m_index->provisional())
+        return false;
     m_damagedRegions.insert(regionOf(frame));
     if (m_exact)
         return false;

@@ -30,6 +30,10 @@ const JumpClip jumpClips[] = {
     { "open_gop.ts", "H.264 transport stream, open GOPs", true, 1 },
     { "h264_bframes.mp4", "H.264 MP4, open GOPs", true, 1 },
     { "damage_source.mpg", "MPEG-2 program stream, open GOPs", true, 1 },
+    // Small pictures share packets, so most frames' packets name none of
+    // them: nothing can be left out. Its first numbers are only near until
+    // the exact index is in.
+    { "plain.mpg", "MPEG-2 program stream, several pictures a packet", false, 1 },
     { "hevc.mp4", "HEVC MP4, clean random access with leading pictures", true, 1 },
     { "intra_refresh.ts", "H.264 transport stream, periodic intra refresh", false, 2 },
     { "intra_refresh.mp4", "H.264 MP4, periodic intra refresh", false, 2 },
@@ -87,7 +91,9 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
         EXPECT_EQ(f->index(), target);
         EXPECT_EQ(checksumOf(*f), ref.checksums[size_t(target)]);
         const media::EngineStats stats = engine.stats();
+        // Nothing in a clean clip is decoded a second time, this jump or before.
         EXPECT_EQ(stats.lastAnswerRunsRedone, 0);
+        EXPECT_EQ(stats.runsRedoneExactly, 0);
         const int64_t frames = target - from + 1;
         EXPECT_GE(stats.lastAnswerPictures, 1);
         if (GetParam().leavesOut) {
