@@ -96,6 +96,10 @@ constexpr int64_t keptBehindWhenForwardTenths = 5;
 // Decoding on from the reader's position beats a seek while the start point
 // of the target lies no more than this many frames past that position.
 constexpr int64_t forwardReachFrames = 8;
+// After a jump, once the frames ahead are in, the rest of the target's GOP
+// behind it is decoded too, while fewer than this many frames behind the
+// target are cached (none right after a jump; stepping forward leaves more).
+constexpr int64_t jumpFillBelow = 8;
 // While stepping backwards the whole stretch behind is decoded anew in
 // pieces, nearest GOP first (frame_window.cpp, stretchBehind): this share of
 // the capacity is filled before the target; the rest keeps frames just passed.

@@ -50,6 +50,8 @@ Stretch stretchAfterJump(
         return {};
     Stretch s;
     s.to = cache.runStart(target) - 1;
+    if (target - s.to > tuning::jumpFillBelow)
+        return {}; // enough is there: stepping forward leaves a run behind
     s.from = std::max<int64_t>({ 0, window.keepFrom, std::min(anchor, s.to) });
     return s;
 }

@@ -39,7 +39,8 @@ Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex 
 // run, from the first clean frame `anchor` of the GOP the run's lowest missing
 // frame lies in, and no lower than the window keeps. Decoded in one go, since
 // every run decodes the GOP's frames that others refer to again. Empty when
-// nothing is missing or the target itself is not cached.
+// a few frames behind the target are cached already (as stepping forward
+// leaves them) or the target itself is not cached.
 Stretch stretchAfterJump(
     int64_t target, const FrameWindow &window, const FrameCache &cache, int64_t anchor);
 

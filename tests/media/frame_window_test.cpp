@@ -115,8 +115,10 @@ TEST(FrameWindow, StretchAfterJumpFillsItsGopBehindInOneRun)
         { 50, 30, { 50, 51 }, 40, 40, 49 },
         // A jump to a GOP's first frame: the end of the GOP before.
         { 60, 30, { 60, 61 }, 20, 30, 59 },
-        // Partly there already: only what is missing below the run.
+        // A few there already: only what is missing below the run.
         { 50, 30, { 45, 46, 47, 48, 49, 50 }, 0, 30, 44 },
+        // Stepping forward left a run behind: no refill behind.
+        { 50, 30, { 41, 42, 43, 44, 45, 46, 47, 48, 49, 50 }, 0, 0, -1 },
         // At the start of the clip nothing is behind.
         { 0, 0, { 0, 1 }, 0, 0, -1 },
         // The target not cached: its request comes first.
