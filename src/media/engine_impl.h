@@ -101,15 +101,20 @@ public:
         int64_t count = 0;
         double frameDur = 0; // average, seconds
         int64_t next = 0; // the frame to show next
-        double decodePace = 0; // seconds per picture decoded when a frame was missing (moving average)
+        double decodePace
+            = 0; // seconds per picture decoded when a frame was missing (moving average)
     };
     void playMain(uint64_t serial);
     PlayRun startPlayRun(uint64_t serial);
     bool stillPlaying(const PlayRun &run) const;
     void finishPlayback(const PlayRun &run); // waits out the last frame, reports the end
     void skipToClock(PlayRun &run);
-    // Decodes the first missing frame in [from, upto], keeping what follows.
-    bool decodeAhead(const PlayRun &run, int64_t from, int64_t upto); // false: nothing missing
+    // Decodes towards the first missing frame in [from, upto], keeping what
+    // follows: up to it, or only the reader's next picture on the way.
+    enum class Pace { UpToIt, OnePicture };
+    bool decodeAhead(
+        const PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
+    int64_t leadOf(const PlayRun &run) const; // frames ready after the one due
     FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
     bool isLate(const PlayRun &run, const VideoFrame &frame) const;
     bool waitUntilDue(const PlayRun &run, const VideoFrame &frame); // false: playback ended

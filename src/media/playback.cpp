@@ -1,5 +1,7 @@
 #include "engine_impl.h"
 
+#include "play_ahead.h"
+
 #include <algorithm>
 
 namespace media {
@@ -58,15 +60,25 @@ void Engine::Impl::skipToClock(PlayRun &run)
         run.next = restart;
 }
 
-bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto)
+bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto, Pace pace)
 {
-    int64_t missing = m_cache.firstMissingFrom(from, std::min(run.count, upto + 1));
-    if (missing >= run.count || missing > upto)
+    // Stepping on, the reader heads for the first missing frame however far
+    // that lies: the frames up to it are cached but have to be passed.
+    int64_t missing = m_cache.firstMissingFrom(from, run.count);
+    if (missing >= run.count || (pace == Pace::UpToIt && missing > upto))
         return false;
     // Frames already behind the clock need decoding only as references.
     int64_t late = run.index->frameAt(clockNow() - tuning::lateFrames * run.frameDur);
-    decodeRun(missing, missing, missing, upto, std::max(missing, late));
+    const int64_t until = pace == Pace::OnePicture ? nextPictureTowards(missing, m_reader->last(),
+                              m_reader->startFor(missing).anchor, m_reader->atEnd())
+                                                   : missing;
+    decodeRun(until, until, until, std::max(upto, missing), std::max(missing, late));
     return true;
+}
+
+int64_t Engine::Impl::leadOf(const PlayRun &run) const
+{
+    return playLead(run.next, m_cache.firstMissingFrom(run.next + 1, run.count), m_reader->last());
 }
 
 FramePtr Engine::Impl::frameToPlay(PlayRun &run)
@@ -75,7 +87,7 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
     const auto t0 = SteadyClock::now();
-    if (decodeAhead(run, run.next, run.next + tuning::playRefillFrames)) {
+    if (decodeAhead(run, run.next, run.next + tuning::playRefillFrames, Pace::UpToIt)) {
         // The pace is per picture: a refill decodes several, and a seek more.
         const std::chrono::duration<double> took = SteadyClock::now() - t0;
         const double perPicture = took.count() / double(std::max<int64_t>(1, m_runPictures));
@@ -101,11 +113,9 @@ bool Engine::Impl::waitUntilDue(const PlayRun &run, const VideoFrame &frame)
         double wait = frame.time() - clockNow();
         if (wait <= 0)
             return true;
-        int64_t have = m_cache.firstMissingFrom(run.next + 1, run.count) - run.next;
-        if (have < tuning::playAheadFrames && wait > tuning::minDecodeWait) {
-            decodeAhead(run, run.next + 1, run.next + tuning::playAheadFrames);
+        if (leadOf(run) < tuning::playAheadFrames && wait > tuning::minDecodeWait
+            && decodeAhead(run, run.next + 1, run.next + tuning::playAheadFrames, Pace::OnePicture))
             continue;
-        }
         std::unique_lock lock(m_mutex);
         auto sleep = std::chrono::duration<double>(std::min(wait, tuning::maxPlaySleep));
         m_wake.wait_for(lock, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
