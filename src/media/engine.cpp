@@ -114,6 +114,7 @@ void Engine::Impl::open(const std::string &path)
     m_indexThread = std::thread([this] { indexMain(); });
     m_videoThread = std::thread([this] { videoMain(); });
     m_deliveryThread = std::thread([this] { deliveryMain(); });
+    m_presentThread = std::thread([this] { presentMain(); });
 }
 
 void Engine::Impl::close()
@@ -132,6 +133,8 @@ void Engine::Impl::close()
         m_videoThread.join();
     if (m_deliveryThread.joinable())
         m_deliveryThread.join();
+    if (m_presentThread.joinable())
+        m_presentThread.join();
     std::unique_ptr<AudioWorker> audio;
     {
         std::lock_guard lock(m_mutex);
@@ -277,6 +280,11 @@ void Engine::Impl::stopAudio(bool dropSound)
 double Engine::Impl::clockNow() const
 {
     std::lock_guard lock(m_mutex);
+    return clockLocked();
+}
+
+double Engine::Impl::clockLocked() const
+{
     if (m_state != PlayState::Playing)
         return m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
     if (m_audioWorker && m_audio && m_audioWorker->running()) {

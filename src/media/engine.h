@@ -24,6 +24,8 @@
 //   frame callback and the end-of-clip callback.
 // - The delivery thread: answers a request whose frame is already cached at
 //   once, even while the video thread is decoding; it calls the frame callback.
+// - The presentation thread: while playing, shows the frames the video thread
+//   decoded, each when the clock reaches its time; it calls the frame callback.
 // - The audio thread: while playing a clip with sound, decodes and resamples
 //   audio and writes it to the AudioOutput.
 // Callbacks run on engine threads; they must return quickly, must not touch
@@ -48,10 +50,10 @@
 //   concealment the decoder reports sends the run back to its start,
 //   decoded one frame at a time. Where a damaged stretch swallowed whole
 //   pictures (a program or transport stream whose headers were
-//   overwritten), the timestamps' jump next to it keeps their slots. The picture is the same however the frame is reached:
-//   stepping forward or back, jumping, playing. Clips with damage seen are
-//   decoded one frame at a time from then on, which gives the same pictures
-//   and damage flags every time.
+//   overwritten), the timestamps' jump next to it keeps their slots. The picture is the same
+//   however the frame is reached: stepping forward or back, jumping, playing. Clips with damage
+//   seen are decoded one frame at a time from then on, which gives the same pictures and damage
+//   flags every time.
 // - Streams without keyframes after the first (periodic intra refresh,
 //   recovery points only) are exact too: decoding starts early enough that
 //   the frame asked for is clean, as the sequential decode shows it.
@@ -206,6 +208,9 @@ struct EngineStats
     int64_t runsRedoneExactly = 0;
     // Of those, the ones in the run that made the last answer by decoding.
     int64_t lastAnswerRunsRedone = 0;
+    // Playback: pictures decoded while playing, and frames shown.
+    int64_t playPictures = 0;
+    int64_t playShown = 0;
 };
 
 // The memory of this machine, in bytes (0 where it cannot be known).

@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's inside: shared state of the caller's thread, the index
-// thread, the video thread, the delivery thread and the audio thread (see
+// thread, the video thread, the delivery thread, the presentation thread and
+// the audio thread (see
 // engine.h for what each does).
 
 #include "audio_worker.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,6 +39,7 @@ public:
     uint64_t play();
     void pause(bool dropSound);
     double clockNow() const; // any thread; takes m_mutex
+    double clockLocked() const; // with m_mutex held
     int64_t estimatedCount() const;
 
     // Index thread.
@@ -47,6 +50,9 @@ public:
     // Delivery thread: answers a request from the cache at once, even while
     // the video thread is busy decoding (video_worker.cpp).
     void deliveryMain();
+    // Presentation thread: shows the frames playback has queued, each when
+    // the clock reaches its time (playback.cpp).
+    void presentMain();
 
     // What the video thread works towards; a copy taken under m_mutex.
     struct Goal
@@ -64,7 +70,8 @@ public:
     // `generation`: the cache generation the frame was found in (the delivery
     // thread), or noGeneration (the video thread, whose frames are always current).
     static constexpr uint64_t noGeneration = ~uint64_t(0);
-    void deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
+    // True when it was handed out.
+    bool deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
         uint64_t generation = noGeneration);
     // Shows a frame that an earlier request of a forward run asked for (video thread).
     void deliverPassed(const FramePtr &frame);
@@ -105,6 +112,7 @@ public:
             = 0; // seconds per picture decoded when a frame was missing (moving average)
     };
     void playMain(uint64_t serial);
+    void playFrames(PlayRun &run); // decodes and queues frames in order until playback ends
     PlayRun startPlayRun(uint64_t serial);
     bool stillPlaying(const PlayRun &run) const;
     void finishPlayback(const PlayRun &run); // waits out the last frame, reports the end
@@ -117,8 +125,16 @@ public:
     int64_t leadOf(const PlayRun &run) const; // frames ready after the one due
     FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
     bool isLate(const PlayRun &run, const VideoFrame &frame) const;
-    bool waitUntilDue(const PlayRun &run, const VideoFrame &frame); // false: playback ended
-    void showPlayed(const PlayRun &run, const FramePtr &frame);
+    // Waits for room in the queue of frames to show, decoding ahead
+    // meanwhile; false when playback ended.
+    bool waitForRoom(const PlayRun &run);
+    void queueToShow(const PlayRun &run, FramePtr frame);
+    bool playQueueEmpty() const;
+    void clearPlayQueue();
+    // The presentation thread's steps: the frame to show next, once due (or
+    // nullptr when it was dropped as late, or playback ended), and showing it.
+    FramePtr dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *serial);
+    void showPlayed(uint64_t serial, const FramePtr &frame);
     void startAudio(double fromSeconds);
     void stopAudio(bool dropSound);
 
@@ -169,6 +185,16 @@ public:
     double m_playFrom = 0; // clip seconds where the clock started
     SteadyClock::time_point m_playSince;
     double m_playPosition = 0; // last frame time shown by playback
+    // Frames playback decoded for the presentation thread to show, in order.
+    struct PlayQueue
+    {
+        uint64_t serial = 0; // of the play() they belong to
+        size_t capacity = 0;
+        std::deque<FramePtr> frames;
+        double frameDur = 0;
+        bool showing = false; // the presentation thread is handing one out
+    };
+    PlayQueue m_playQueue;
     // The audio clock as last read, and when it last moved: once the sound
     // has run out, the clock goes on steadily from there.
     mutable double m_lastAudioClock = -1;
@@ -186,6 +212,7 @@ public:
     std::thread m_indexThread;
     std::thread m_videoThread;
     std::thread m_deliveryThread;
+    std::thread m_presentThread;
 };
 
 } // namespace media

@@ -151,11 +151,15 @@ constexpr double lateFrames = 1.5;
 constexpr double decodePaceWeight = 0.1;
 // Frames decoded ahead of the one due, while waiting for it.
 constexpr int64_t playAheadFrames = 12;
+// Frames queued for the presentation thread: this long at the clip's rate
+// (at least minPlayQueueFrames, at most half the cache's capacity). A decode
+// call of a frame-threaded decoder blocks until its oldest picture is done:
+// measured up to 53 ms with 1080p on two CPUs, more with a 4K I-frame; the
+// queue lets frames fall due meanwhile. Each frame queued is a picture held.
+constexpr double playQueueSeconds = 0.2;
+constexpr int64_t minPlayQueueFrames = 2;
 // Frames decoded at once when the one due is missing.
 constexpr int64_t playRefillFrames = 4;
-// Time left before a frame falls due below which decoding ahead waits for
-// the next frame instead (a decode could make the frame late).
-constexpr double minDecodeWait = 0.004;
 // The longest sleep of the playback loop: how soon it notices a pause.
 constexpr double maxPlaySleep = 0.005;
 // Poll of the end of the clip: waiting out the last frame.

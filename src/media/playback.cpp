@@ -3,11 +3,15 @@
 #include "play_ahead.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace media {
 
-// Playback, on the video thread: shows each frame when the clock reaches its
-// time, decoding ahead while it waits; drops frames that are already late.
+// Playback. The video thread decodes the frames in order and queues them,
+// decoding ahead while the queue is full; the presentation thread shows each
+// when the clock reaches its time, so that a decode that blocks for a while
+// (a frame thread waiting on its references) does not make frames late.
+// Frames already late are dropped, on either side of the queue.
 
 Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
 {
@@ -17,8 +21,15 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     run.count = run.index->count();
     run.frameDur
         = run.count > 1 ? run.index->duration() / double(run.count) : 1.0 / tuning::fallbackFps;
+    const auto queued = int64_t(std::ceil(tuning::playQueueSeconds / run.frameDur));
     std::lock_guard lock(m_mutex);
     run.next = m_current ? m_current->index() + 1 : m_target + 1;
+    m_playQueue.serial = serial;
+    m_playQueue.frames.clear();
+    m_playQueue.frameDur = run.frameDur;
+    // Queued frames are kept by the cache's window too, within its capacity.
+    m_playQueue.capacity = size_t(std::clamp<int64_t>(
+        queued, tuning::minPlayQueueFrames, std::max<int64_t>(1, m_cache.capacityFrames() / 2)));
     return run;
 }
 
@@ -32,7 +43,7 @@ bool Engine::Impl::stillPlaying(const PlayRun &run) const
 void Engine::Impl::finishPlayback(const PlayRun &run)
 {
     // Wait out the last frame, then report the end once.
-    while (stillPlaying(run) && clockNow() < run.index->duration()) {
+    while (stillPlaying(run) && (clockNow() < run.index->duration() || !playQueueEmpty())) {
         std::unique_lock lock(m_mutex);
         m_wake.wait_for(lock, tuning::endPoll);
     }
@@ -73,6 +84,8 @@ bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto, P
                               m_reader->startFor(missing).anchor, m_reader->atEnd())
                                                    : missing;
     decodeRun(until, until, until, std::max(upto, missing), std::max(missing, late));
+    std::lock_guard lock(m_mutex);
+    m_stats.playPictures += m_runPictures;
     return true;
 }
 
@@ -83,7 +96,13 @@ int64_t Engine::Impl::leadOf(const PlayRun &run) const
 
 FramePtr Engine::Impl::frameToPlay(PlayRun &run)
 {
-    m_cache.setFocus(run.next, 1, FrameCache::Keep::AheadOfFocus);
+    int64_t focus = run.next;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_playQueue.frames.empty())
+            focus = m_playQueue.frames.front()->index();
+    }
+    m_cache.setFocus(focus, 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
     const auto t0 = SteadyClock::now();
@@ -106,33 +125,106 @@ bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
         && keepsUp;
 }
 
-bool Engine::Impl::waitUntilDue(const PlayRun &run, const VideoFrame &frame)
+bool Engine::Impl::waitForRoom(const PlayRun &run)
 {
-    // Until it is due, decode ahead; sleep when far enough ahead.
     while (stillPlaying(run)) {
-        double wait = frame.time() - clockNow();
-        if (wait <= 0)
-            return true;
-        if (leadOf(run) < tuning::playAheadFrames && wait > tuning::minDecodeWait
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_playQueue.frames.size() < m_playQueue.capacity)
+                return true;
+        }
+        if (leadOf(run) < tuning::playAheadFrames
             && decodeAhead(run, run.next + 1, run.next + tuning::playAheadFrames, Pace::OnePicture))
             continue;
         std::unique_lock lock(m_mutex);
-        auto sleep = std::chrono::duration<double>(std::min(wait, tuning::maxPlaySleep));
-        m_wake.wait_for(lock, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
+        if (m_playQueue.frames.size() < m_playQueue.capacity)
+            return true;
+        m_wake.wait_for(lock, std::chrono::duration<double>(tuning::maxPlaySleep));
     }
     return false;
 }
 
-void Engine::Impl::showPlayed(const PlayRun &run, const FramePtr &frame)
+void Engine::Impl::queueToShow(const PlayRun &run, FramePtr frame)
 {
-    deliver(frame, run.serial, true);
     std::lock_guard lock(m_mutex);
+    if (m_playQueue.serial != run.serial)
+        return;
+    m_playQueue.frames.push_back(std::move(frame));
+    m_wake.notify_all();
+}
+
+bool Engine::Impl::playQueueEmpty() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_playQueue.frames.empty() && !m_playQueue.showing;
+}
+
+void Engine::Impl::clearPlayQueue()
+{
+    std::lock_guard lock(m_mutex);
+    m_playQueue.frames.clear();
+}
+
+FramePtr Engine::Impl::dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *serial)
+{
+    m_wake.wait(lock, [&] {
+        return m_quit
+            || (m_state == PlayState::Playing && m_serial == m_playQueue.serial
+                && !m_playQueue.frames.empty());
+    });
+    if (m_quit)
+        return nullptr;
+    FramePtr frame = m_playQueue.frames.front();
+    const double wait = frame->time() - clockLocked();
+    if (wait > 0) {
+        const auto sleep = std::chrono::duration<double>(std::min(wait, tuning::maxPlaySleep));
+        m_wake.wait_for(lock, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
+        return nullptr; // due now, or paused meanwhile: look again
+    }
+    m_playQueue.frames.pop_front();
+    m_wake.notify_all(); // room in the queue
+    // Late, and a later frame is there to show instead.
+    if (frame->time() + tuning::lateFrames * m_playQueue.frameDur < clockLocked()
+        && !m_playQueue.frames.empty())
+        return nullptr;
+    *serial = m_playQueue.serial;
+    m_playQueue.showing = true;
+    return frame;
+}
+
+void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
+{
+    const bool shown = deliver(frame, serial, true);
+    std::lock_guard lock(m_mutex);
+    m_stats.playShown += shown ? 1 : 0;
+    m_playQueue.showing = false;
     m_playPosition = frame->time();
+    m_wake.notify_all(); // finishPlayback() waits for the last one
+}
+
+void Engine::Impl::presentMain()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_quit) {
+        uint64_t serial = 0;
+        FramePtr frame = dueFrame(lock, &serial);
+        if (!frame)
+            continue;
+        lock.unlock();
+        showPlayed(serial, frame);
+        lock.lock();
+    }
 }
 
 void Engine::Impl::playMain(uint64_t serial)
 {
     PlayRun run = startPlayRun(serial);
+    playFrames(run);
+    clearPlayQueue();
+}
+
+void Engine::Impl::playFrames(PlayRun &run)
+{
     while (stillPlaying(run)) {
         if (run.next >= run.count) {
             finishPlayback(run);
@@ -150,9 +242,9 @@ void Engine::Impl::playMain(uint64_t serial)
             ++run.next; // dropped: the next one is there already
             continue;
         }
-        if (!waitUntilDue(run, *frame))
+        if (!waitForRoom(run))
             return;
-        showPlayed(run, frame);
+        queueToShow(run, std::move(frame));
         ++run.next;
     }
 }

@@ -24,7 +24,7 @@ Engine::Impl::Goal Engine::Impl::goal() const
     return g;
 }
 
-void Engine::Impl::deliver(
+bool Engine::Impl::deliver(
     const FramePtr &frame, uint64_t serial, bool playback, uint64_t generation)
 {
     std::lock_guard callbackLock(m_callbackMutex);
@@ -32,13 +32,13 @@ void Engine::Impl::deliver(
     {
         std::lock_guard lock(m_mutex);
         if (serial != m_serial || m_quit)
-            return; // stale: a newer request or play() came in meanwhile
+            return false; // stale: a newer request or play() came in meanwhile
         if (m_servingIndex != m_index)
-            return; // numbered by the provisional index, just replaced: served again
+            return false; // numbered by the provisional index, just replaced: served again
         if (generation != noGeneration && generation != m_generation)
-            return; // found in the cache before it was cleared for the new index
+            return false; // found in the cache before it was cleared for the new index
         if (!playback && m_delivered)
-            return; // already answered (by the other of the two threads)
+            return false; // already answered (by the other of the two threads)
         m_current = frame;
         if (!playback && generation != noGeneration)
             ++m_stats.answeredFromCache;
@@ -55,6 +55,7 @@ void Engine::Impl::deliver(
     }
     if (cb)
         cb(frame, serial);
+    return true;
 }
 
 void Engine::Impl::deliverPassed(const FramePtr &frame)

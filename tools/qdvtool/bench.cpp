@@ -154,10 +154,16 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     engine.waitFrame(0, 20000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double cpuBeforePlay = processCpuSeconds();
+    const media::EngineStats beforePlay = engine.stats();
     playSerial = engine.play();
     std::this_thread::sleep_for(std::chrono::seconds(options.playSeconds));
     engine.pause();
     const double playCpu = processCpuSeconds() - cpuBeforePlay;
+    const media::EngineStats afterPlay = engine.stats();
+    // Pictures the decoder gave while playing against the frames shown: the
+    // difference is decoding thrown away (or left in the cache ahead).
+    const int64_t playPictures = afterPlay.playPictures - beforePlay.playPictures;
+    const int64_t playShown = afterPlay.playShown - beforePlay.playShown;
     engine.setFrameCallback(nullptr);
     const int64_t due = lastShown; // frames 1..lastShown fell due while playing
 
@@ -168,6 +174,8 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
         << jumpJson(randomJumps, fromStart, pictures, runsRedone, toDecoder)
         << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
         << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
+        << ", \"pictures_decoded\": " << playPictures
+        << ", \"decoded_not_shown\": " << std::max<int64_t>(0, playPictures - playShown)
         << "}, \"peak_rss_mib\": " << usage.ru_maxrss / 1024
         << ", \"pictures_peak_mib\": " << (media::picturesAlive().peak >> 20)
         << ", \"cache_budget_mib\": " << (engine.cacheBudget() >> 20) << ", \"frames\": " << count
