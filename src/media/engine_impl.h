@@ -108,6 +108,7 @@ public:
         int64_t count = 0;
         double frameDur = 0; // average, seconds
         int64_t next = 0; // the frame to show next
+        int64_t aheadFrames = 0; // decoded ahead of it, at most
         double decodePace
             = 0; // seconds per picture decoded when a frame was missing (moving average)
     };

@@ -149,10 +149,13 @@ constexpr double lateFrames = 1.5;
 // Weight of the newest decode in the moving average of the decoder's pace
 // while playing (about the last ten frames count).
 constexpr double decodePaceWeight = 0.1;
-// Frames decoded ahead of the one due, while waiting for it.
+// Frames decoded ahead of the one due, while waiting for it: at most this
+// many, and at most this share of the cache's capacity.
 constexpr int64_t playAheadFrames = 12;
+constexpr int64_t playAheadShareTenths = 5;
 // Frames queued for the presentation thread: this long at the clip's rate
-// (at least minPlayQueueFrames, at most half the cache's capacity). A decode
+// (at least minPlayQueueFrames, at most a quarter of the cache's capacity, so
+// that they stay cached with the frames decoded ahead of them). A decode
 // call of a frame-threaded decoder blocks until its oldest picture is done:
 // measured up to 53 ms with 1080p on two CPUs, more with a 4K I-frame; the
 // queue lets frames fall due meanwhile. Each frame queued is a picture held.

@@ -27,9 +27,14 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     m_playQueue.serial = serial;
     m_playQueue.frames.clear();
     m_playQueue.frameDur = run.frameDur;
-    // Queued frames are kept by the cache's window too, within its capacity.
-    m_playQueue.capacity = size_t(std::clamp<int64_t>(
-        queued, tuning::minPlayQueueFrames, std::max<int64_t>(1, m_cache.capacityFrames() / 2)));
+    // The queued frames and those decoded ahead stay in the cache together
+    // (with 8K pictures it holds a dozen or so): a frame decoded ahead and
+    // dropped again for room would cost its GOP's decode once more.
+    const int64_t capacity = m_cache.capacityFrames();
+    run.aheadFrames = std::clamp<int64_t>(
+        capacity * tuning::playAheadShareTenths / 10, 1, tuning::playAheadFrames);
+    m_playQueue.capacity = size_t(std::clamp<int64_t>(std::min(queued, capacity / 4),
+        std::min(tuning::minPlayQueueFrames, capacity / 2), capacity));
     return run;
 }
 
@@ -117,12 +122,12 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
 
 bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
 {
-    // A late frame is dropped when the next one is already decoded or the
-    // decoder keeps up with the clip. Where it cannot (8K on few cores),
-    // every frame is late: they are shown at the decoder's pace instead.
-    const bool keepsUp = m_cache.contains(run.next + 1) || run.decodePace < run.frameDur;
+    // A late frame is dropped where the decoder keeps up with the clip.
+    // Where it cannot (8K on few cores), every frame is late: each one
+    // decoded is shown, at the decoder's pace (the presentation thread drops
+    // one only when the next is due as well).
     return frame.time() + tuning::lateFrames * run.frameDur < clockNow() && run.next + 1 < run.count
-        && keepsUp;
+        && run.decodePace < run.frameDur;
 }
 
 bool Engine::Impl::waitForRoom(const PlayRun &run)
@@ -133,8 +138,8 @@ bool Engine::Impl::waitForRoom(const PlayRun &run)
             if (m_playQueue.frames.size() < m_playQueue.capacity)
                 return true;
         }
-        if (leadOf(run) < tuning::playAheadFrames
-            && decodeAhead(run, run.next + 1, run.next + tuning::playAheadFrames, Pace::OnePicture))
+        if (leadOf(run) < run.aheadFrames
+            && decodeAhead(run, run.next + 1, run.next + run.aheadFrames, Pace::OnePicture))
             continue;
         std::unique_lock lock(m_mutex);
         if (m_playQueue.frames.size() < m_playQueue.capacity)
@@ -183,9 +188,10 @@ FramePtr Engine::Impl::dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *se
     }
     m_playQueue.frames.pop_front();
     m_wake.notify_all(); // room in the queue
-    // Late, and a later frame is there to show instead.
-    if (frame->time() + tuning::lateFrames * m_playQueue.frameDur < clockLocked()
-        && !m_playQueue.frames.empty())
+    // Late, and a later frame is due already: it would replace this one at once.
+    const double now = clockLocked();
+    if (frame->time() + tuning::lateFrames * m_playQueue.frameDur < now
+        && !m_playQueue.frames.empty() && m_playQueue.frames.front()->time() <= now)
         return nullptr;
     *serial = m_playQueue.serial;
     m_playQueue.showing = true;
