@@ -109,8 +109,10 @@ public:
         double frameDur = 0; // average, seconds
         int64_t next = 0; // the frame to show next
         int64_t aheadFrames = 0; // decoded ahead of it, at most
-        double decodePace
-            = 0; // seconds per picture decoded when a frame was missing (moving average)
+        // The decoder's pace while playing: moving averages of the time a
+        // decode call took and of the pictures it gave.
+        double decodeSeconds = 0;
+        double decodePictures = 0;
     };
     void playMain(uint64_t serial);
     void playFrames(PlayRun &run); // decodes and queues frames in order until playback ends
@@ -122,13 +124,15 @@ public:
     // follows: up to it, or only the reader's next picture on the way.
     enum class Pace { UpToIt, OnePicture };
     bool decodeAhead(
-        const PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
+        PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
     int64_t leadOf(const PlayRun &run) const; // frames ready after the one due
     FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
+    void notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures);
+    bool keepsUp(const PlayRun &run) const; // the decoder is faster than the clip
     bool isLate(const PlayRun &run, const VideoFrame &frame) const;
     // Waits for room in the queue of frames to show, decoding ahead
     // meanwhile; false when playback ended.
-    bool waitForRoom(const PlayRun &run);
+    bool waitForRoom(PlayRun &run);
     void queueToShow(const PlayRun &run, FramePtr frame);
     bool playQueueEmpty() const;
     void clearPlayQueue();

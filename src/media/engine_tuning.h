@@ -146,8 +146,8 @@ constexpr int64_t nearestFrameSearch = 1000;
 // A frame later than this many frame durations behind the clock is dropped,
 // never shown late.
 constexpr double lateFrames = 1.5;
-// Weight of the newest decode in the moving average of the decoder's pace
-// while playing (about the last ten frames count).
+// Weight of the newest decode call in the moving averages of the decoder's
+// pace while playing (about the last ten calls count).
 constexpr double decodePaceWeight = 0.1;
 // Frames decoded ahead of the one due, while waiting for it: at most this
 // many, and at most this share of the cache's capacity.

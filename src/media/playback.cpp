@@ -76,7 +76,7 @@ void Engine::Impl::skipToClock(PlayRun &run)
         run.next = restart;
 }
 
-bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto, Pace pace)
+bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pace)
 {
     // Stepping on, the reader heads for the first missing frame however far
     // that lies: the frames up to it are cached but have to be passed.
@@ -88,7 +88,9 @@ bool Engine::Impl::decodeAhead(const PlayRun &run, int64_t from, int64_t upto, P
     const int64_t until = pace == Pace::OnePicture ? nextPictureTowards(missing, m_reader->last(),
                               m_reader->startFor(missing).anchor, m_reader->atEnd())
                                                    : missing;
+    const auto t0 = SteadyClock::now();
     decodeRun(until, until, until, std::max(upto, missing), std::max(missing, late));
+    notePace(run, SteadyClock::now() - t0, m_runPictures);
     std::lock_guard lock(m_mutex);
     m_stats.playPictures += m_runPictures;
     return true;
@@ -110,14 +112,22 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
     m_cache.setFocus(focus, 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
-    const auto t0 = SteadyClock::now();
-    if (decodeAhead(run, run.next, run.next + tuning::playRefillFrames, Pace::UpToIt)) {
-        // The pace is per picture: a refill decodes several, and a seek more.
-        const std::chrono::duration<double> took = SteadyClock::now() - t0;
-        const double perPicture = took.count() / double(std::max<int64_t>(1, m_runPictures));
-        run.decodePace += (perPicture - run.decodePace) * tuning::decodePaceWeight;
-    }
+    decodeAhead(run, run.next, run.next + tuning::playRefillFrames, Pace::UpToIt);
     return m_cache.find(run.next);
+}
+
+void Engine::Impl::notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures)
+{
+    // Time and pictures are averaged apart: frame threads hand out pictures
+    // in bursts, a call that blocks giving several and the next ones none.
+    const double w = tuning::decodePaceWeight;
+    run.decodeSeconds += (took.count() - run.decodeSeconds) * w;
+    run.decodePictures += (double(pictures) - run.decodePictures) * w;
+}
+
+bool Engine::Impl::keepsUp(const PlayRun &run) const
+{
+    return run.decodePictures > 0 && run.decodeSeconds < run.decodePictures * run.frameDur;
 }
 
 bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
@@ -127,10 +137,10 @@ bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
     // decoded is shown, at the decoder's pace (the presentation thread drops
     // one only when the next is due as well).
     return frame.time() + tuning::lateFrames * run.frameDur < clockNow() && run.next + 1 < run.count
-        && run.decodePace < run.frameDur;
+        && keepsUp(run);
 }
 
-bool Engine::Impl::waitForRoom(const PlayRun &run)
+bool Engine::Impl::waitForRoom(PlayRun &run)
 {
     while (stillPlaying(run)) {
         {
