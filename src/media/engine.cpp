@@ -604,6 +604,19 @@ FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
     return m_impl->m_current;
 }
 
+bool Engine::waitIdle(int timeoutMs)
+{
+    std::unique_lock lock(m_impl->m_mutex);
+    auto idle = [&] {
+        return m_impl->m_videoWaiting && m_impl->m_delivered
+            && m_impl->m_servingIndex == m_impl->m_index
+            && m_impl->m_state != PlayState::Playing;
+    };
+    m_impl->m_idleCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+        [&] { return idle() || m_impl->m_quit || !m_impl->m_open; });
+    return idle() && m_impl->m_open && !m_impl->m_quit;
+}
+
 int64_t Engine::cacheBytesUsed() const
 {
     return m_impl->m_cache.bytesUsed();

@@ -305,6 +305,10 @@ public:
     // a request like requestFrame() and returns its answer (nullptr on timeout).
     bool waitIndexComplete(int timeoutMs);
     FramePtr waitFrame(int64_t n, int timeoutMs);
+    // Until the video thread has answered the last request and done all the
+    // decoding ahead and behind it will do before the next one (false on
+    // timeout, while playing, or with no clip open).
+    bool waitIdle(int timeoutMs);
 
     // Bytes of decoded frames now held by the cache, and the budget for the
     // open clip's picture size.

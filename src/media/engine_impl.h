@@ -168,7 +168,9 @@ public:
     std::condition_variable m_wake;
     std::condition_variable m_frameCv; // waitFrame()
     std::condition_variable m_indexCv;
+    std::condition_variable m_idleCv; // waitIdle()
     bool m_open = false;
+    bool m_videoWaiting = false; // the video thread has done all it will until the next request
     bool m_quit = false;
     IndexPtr m_index; // provisional, then exact
     IndexPtr m_servingIndex; // the one the video thread and the cache number frames by

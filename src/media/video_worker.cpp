@@ -321,10 +321,13 @@ bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
 void Engine::Impl::waitForNextRequest(const Goal &g, const IndexPtr &serving)
 {
     std::unique_lock lock(m_mutex);
+    m_videoWaiting = true;
+    m_idleCv.notify_all();
     m_wake.wait(lock, [&] {
         return m_quit || m_serial != g.serial || m_state == PlayState::Playing
             || m_index != serving;
     });
+    m_videoWaiting = false;
 }
 
 void Engine::Impl::videoMain()

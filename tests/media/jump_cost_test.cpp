@@ -77,7 +77,9 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
     // file gives out every picture still held at once), a few frames before
     // the next start point: deep, and for an open GOP among the pictures
     // that its next intra picture leads. A fresh engine each time, so that
-    // nothing is cached or learned.
+    // nothing is cached or learned. The jump comes once the engine has done
+    // what it does after open (the first frame and the prefetch after it),
+    // so that it never meets a decode still running forward from there.
     const size_t back = size_t(GetParam().startsBack);
     for (size_t i = back; i + 2 < starts.size(); ++i) {
         const int64_t target = starts[i + 1] - 3;
@@ -86,6 +88,7 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
         media::Engine engine;
         engine.open(path);
         ASSERT_TRUE(engine.waitIndexComplete(30000));
+        ASSERT_TRUE(engine.waitIdle(30000));
         media::FramePtr f = engine.waitFrame(target, 10000);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->index(), target);
