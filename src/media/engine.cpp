@@ -607,8 +607,12 @@ FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
 bool Engine::waitIdle(int timeoutMs)
 {
     std::unique_lock lock(m_impl->m_mutex);
+    // Waiting for a request newer than the one it served is not idle: the
+    // delivery thread may have answered that one from the cache before the
+    // video thread woke to prefetch around it.
     auto idle = [&] {
-        return m_impl->m_videoWaiting && m_impl->m_delivered
+        return m_impl->m_videoWaiting && m_impl->m_videoWaitingServed == m_impl->m_serial
+            && m_impl->m_delivered
             && m_impl->m_servingIndex == m_impl->m_index
             && m_impl->m_state != PlayState::Playing;
     };

@@ -171,6 +171,7 @@ public:
     std::condition_variable m_idleCv; // waitIdle()
     bool m_open = false;
     bool m_videoWaiting = false; // the video thread has done all it will until the next request
+    uint64_t m_videoWaitingServed = 0; // the serial of the request it did all that for
     bool m_quit = false;
     IndexPtr m_index; // provisional, then exact
     IndexPtr m_servingIndex; // the one the video thread and the cache number frames by

@@ -322,6 +322,7 @@ void Engine::Impl::waitForNextRequest(const Goal &g, const IndexPtr &serving)
 {
     std::unique_lock lock(m_mutex);
     m_videoWaiting = true;
+    m_videoWaitingServed = g.serial;
     m_idleCv.notify_all();
     m_wake.wait(lock, [&] {
         return m_quit || m_serial != g.serial || m_state == PlayState::Playing

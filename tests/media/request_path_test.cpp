@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -82,7 +85,7 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     ASSERT_TRUE(last);
     EXPECT_EQ(codeOf(*last), 93);
     // The callback runs just after the frame becomes current: let it finish.
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         {
             std::lock_guard lock(mutex);
             if (!shown.empty() && shown.back() == 93)
@@ -109,15 +112,54 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
 
 TEST(RequestPath, RequestsReturnAtOnce)
 {
-    media::Engine engine;
+    // A burst of far jumps while the engine's threads are held in the frame
+    // callback, as by a consumer that does not return: each call only
+    // queues; none waits for decoding or for an answer to be taken.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = false, held = false;
+    media::Engine engine; // after what its callback uses, so that it stops first
+    engine.setFrameCallback([&](const media::FramePtr &, uint64_t) {
+        std::unique_lock lock(mutex);
+        held = held || hold;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !hold; });
+    });
     engine.open(fixture("mpeg2.mpg"));
     ASSERT_TRUE(engine.waitIndexComplete(10000));
-    // A burst of far jumps: each call only queues; none waits for decoding.
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i)
-        engine.requestFrame((i * 37) % 100);
-    auto took = std::chrono::steady_clock::now() - t0;
-    EXPECT_LT(took, std::chrono::seconds(1));
+    ASSERT_TRUE(engine.waitIdle(30000));
+    // Lets the callback go before the engine is destroyed, however the test ends.
+    auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        hold = false;
+        changed.notify_all();
+    };
+    struct LetGo
+    {
+        std::function<void()> f;
+        ~LetGo() { f(); }
+    } atEnd { letGo };
+    {
+        std::lock_guard lock(mutex);
+        hold = true;
+    }
+    engine.requestFrame(50);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread burst([&] {
+        for (int i = 0; i < 200; ++i)
+            engine.requestFrame((i * 37) % 100);
+        done.set_value();
+    });
+    // A bound only for a request that never returns; a correct engine is done at once.
+    const bool returned = finished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    letGo();
+    burst.join();
+    EXPECT_TRUE(returned) << "a request waited for the engine's threads";
     media::FramePtr f = engine.waitFrame(99, 10000);
     ASSERT_TRUE(f);
     EXPECT_EQ(codeOf(*f), 99);
@@ -150,8 +192,7 @@ TEST(RequestPath, BackwardStepsArePrefetched)
     // The stretch before the frame fills in without further requests: far
     // more frames than the last GOP (90..99) and the frames ahead can hold.
     const int64_t wanted = 40 * int64_t(f94->bytes());
-    for (int i = 0; i < 1000 && engine.cacheBytesUsed() < wanted; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(engine.waitIdle(30000));
     EXPECT_GE(engine.cacheBytesUsed(), wanted);
     for (int64_t n = 93; n >= 70; --n) {
         media::FramePtr f = engine.waitFrame(n, 10000);
@@ -160,11 +201,20 @@ TEST(RequestPath, BackwardStepsArePrefetched)
     }
 }
 
+// Steps back a user makes while the engine decodes a piece of the stretch
+// behind the frame shown, in the tests that step back through GOPs.
+constexpr int64_t stepsPerFill = 8;
+
 TEST(RequestPath, SteppingBackThroughGopsIsAnsweredFromTheCache)
 {
     // A budget of about one and a half GOPs of this clip (GOPs of 30 frames):
     // the stretch before the frame shown has to be decoded piece by piece,
     // while the steps come, early enough that none of them waits.
+    // A user passes a few frames while the decoder fills a piece: the engine
+    // is let finish its decoding after every few steps (waiting for that,
+    // not for a time, so that what is counted is the policy, not the
+    // machine's speed), and the steps in between must find their frames
+    // already decoded.
     media::Engine engine;
     media::EngineSettings settings;
     settings.decodeThreads = 2;
@@ -175,12 +225,13 @@ TEST(RequestPath, SteppingBackThroughGopsIsAnsweredFromTheCache)
     const int64_t last = engine.frameCount() - 1;
     const int64_t firstGop = 90; // the last GOP: 90..99
     ASSERT_GE(last, firstGop);
-    const auto pace = std::chrono::milliseconds(20);
     auto stepTo = [&](int64_t n) {
         media::FramePtr f = engine.waitFrame(n, 10000);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
-        std::this_thread::sleep_for(pace);
+        if (n % stepsPerFill == 0) {
+            ASSERT_TRUE(engine.waitIdle(30000));
+        }
     };
     for (int64_t n = last; n >= firstGop; --n)
         stepTo(n);
@@ -197,10 +248,11 @@ TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCach
 {
     // GOPs of 100 frames and a cache of under half of one: the stretch behind
     // is filled in pieces, each of which decodes its GOP from the start, and
-    // each must be under way early enough. The pace follows this machine's
-    // decoding speed (slower under sanitizers), so that what is counted is
-    // the policy, not the machine: a user stepping back passes a few frames
-    // while the decoder goes through a whole GOP.
+    // each must be under way early enough: a user stepping back passes a few
+    // frames while the decoder goes through a whole GOP. The engine is let
+    // finish its decoding after every few steps (waiting for that, not for a
+    // time, so that what is counted is the policy, not the machine's speed),
+    // and the steps in between must find their frames already decoded.
     media::Engine engine;
     media::EngineSettings settings;
     settings.decodeThreads = 2;
@@ -212,19 +264,15 @@ TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCach
     ASSERT_TRUE(engine.waitIndexComplete(10000));
     const int64_t gop = 100, last = engine.frameCount() - 1;
     ASSERT_EQ(last, 4 * gop - 1);
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_TRUE(engine.waitFrame(last, 10000)); // decodes the last GOP up to its end
-    const auto gopDecode = std::chrono::steady_clock::now() - t0;
-    constexpr int stepsPerGopDecode = 3;
-    const auto pace = std::clamp<std::chrono::steady_clock::duration>(
-        gopDecode / stepsPerGopDecode, std::chrono::milliseconds(5),
-        std::chrono::milliseconds(100));
     auto stepTo = [&](int64_t n) {
         media::FramePtr f = engine.waitFrame(n, 10000);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
         EXPECT_LE(engine.cacheBytesUsed(), engine.cacheBudget());
-        std::this_thread::sleep_for(pace);
+        if (n % stepsPerFill == 0) {
+            ASSERT_TRUE(engine.waitIdle(30000));
+        }
     };
     const int64_t firstGop = last - gop + 1;
     for (int64_t n = last - 1; n >= firstGop; --n)
@@ -251,14 +299,7 @@ TEST(RequestPath, AfterAJumpItsGopBehindIsFilledAndStepsBackComeFromTheCache)
     ASSERT_TRUE(engine.waitIndexComplete(10000));
     const int64_t gopStart = 200, target = 250;
     ASSERT_TRUE(engine.waitFrame(target, 10000));
-    // Until the engine is idle: the cache has stopped growing for half a second.
-    int64_t used = -1;
-    for (int still = 0, i = 0; still < 50 && i < 1000; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int64_t now = engine.cacheBytesUsed();
-        still = now == used ? still + 1 : 0;
-        used = now;
-    }
+    ASSERT_TRUE(engine.waitIdle(30000));
     const media::EngineStats before = engine.stats();
     for (int64_t n = target - 1; n >= gopStart; --n) {
         media::FramePtr f = engine.waitFrame(n, 10000);
@@ -399,6 +440,9 @@ TEST(RequestPath, JumpDecodesOnlyWhatItsFrameNeeds)
         media::Engine engine;
         engine.open(fixture(file));
         ASSERT_TRUE(engine.waitIndexComplete(30000));
+        // The jump comes once the prefetch after open is done, so that it
+        // never meets a decode still running forward from there.
+        ASSERT_TRUE(engine.waitIdle(30000));
         // The last frame of the last whole group of pictures, far from where
         // the engine decoded at opening.
         int64_t end = engine.frameCount() - 1;
