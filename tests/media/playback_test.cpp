@@ -98,7 +98,56 @@ struct Recorder
             std::this_thread::sleep_for(5ms);
         return ends > 0;
     }
+    // Until a frame after n has been shown.
+    bool waitPast(int64_t n, std::chrono::milliseconds limit)
+    {
+        auto until = Clock::now() + limit;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (!frames.empty() && frames.back() > n)
+                    return true;
+            }
+            if (Clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
 };
+
+// Bounds of waits for what a correct engine does at once or within the
+// clip's own time; only a stuck engine reaches them, however busy the machine.
+constexpr auto stuck = 30s;
+
+double secondsOf(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// Plays from frame `from` on a steady clock, looking at the position until
+// playback ends: the clock runs at real time, neither stuck nor racing, so
+// each look lies between what the steady clock read around play() and
+// around the look allows, however slowly this machine runs. Returns when
+// play() was called.
+Clock::time_point playWatchingTheClock(media::Engine &engine, int64_t from)
+{
+    const double start = engine.frameTime(from), end = engine.duration();
+    const auto before = Clock::now();
+    engine.play();
+    const auto after = Clock::now();
+    while (engine.playState() == media::Engine::PlayState::Playing) {
+        const auto lookFrom = Clock::now();
+        const double pos = engine.position();
+        const auto lookTo = Clock::now();
+        // A look that saw the end or a stopped clock is no sample.
+        if (pos >= end || engine.playState() != media::Engine::PlayState::Playing)
+            break;
+        EXPECT_GE(pos, start + secondsOf(lookFrom - after) - 1e-6);
+        EXPECT_LE(pos, start + secondsOf(lookTo - before) + 1e-6);
+        std::this_thread::sleep_for(20ms);
+    }
+    return before;
+}
 
 void openAt(media::Engine &engine, const char *file, int64_t frame)
 {
@@ -115,17 +164,23 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
     rec.attach(engine);
     engine.setAudioOutput(&sink);
     openAt(engine, "clip.mp4", 75);
+    // The frames ahead are decoded before playing, so that how many are shown
+    // depends on the clock, not on how fast this machine decodes.
+    ASSERT_TRUE(engine.waitIdle(30000));
     {
         std::lock_guard lock(rec.mutex);
         rec.frames.clear();
     }
+    const auto before = Clock::now();
     engine.play();
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
-    std::this_thread::sleep_for(300ms);
+    // Once a frame after the first has been shown the clock has moved on
+    // from 3 s, and it never runs ahead of the time since play().
+    ASSERT_TRUE(rec.waitPast(75, stuck));
     double mid = engine.position();
     EXPECT_GT(mid, 3.0);
-    EXPECT_LT(mid, 4.0);
-    ASSERT_TRUE(rec.waitEnd(5000ms));
+    EXPECT_LE(mid, 3.0 + secondsOf(Clock::now() - before));
+    ASSERT_TRUE(rec.waitEnd(stuck));
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(rec.ends, 1);
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Stopped);
@@ -147,19 +202,18 @@ TEST(Playback, WithoutDeviceRunsOnSteadyClock)
     rec.attach(engine);
     engine.setAudioOutput(&noDevice);
     openAt(engine, "clip.mp4", 80);
-    auto t0 = Clock::now();
-    engine.play();
-    ASSERT_TRUE(rec.waitEnd(5000ms));
-    std::chrono::duration<double> took = Clock::now() - t0;
-    // 20 frames at 25 fps: the clock runs at real time, neither stuck nor racing.
-    EXPECT_GT(took.count(), 0.6);
-    EXPECT_LT(took.count(), 3.0);
+    const auto before = playWatchingTheClock(engine, 80);
+    ASSERT_TRUE(rec.waitEnd(stuck));
+    // 20 frames at 25 fps: the end comes only once the clock has passed them.
+    EXPECT_GE(secondsOf(Clock::now() - before), engine.duration() - engine.frameTime(80) - 1e-6);
 }
 
 TEST(Playback, LateFramesAreDroppedNotPiledUp)
 {
     // The frames' consumer takes 100 ms per frame: four times a frame's time.
-    FakeSink sink(1.0);
+    // On the steady clock, which the consumer cannot hold up unseen (the
+    // sound's depends on how soon this machine runs the audio thread).
+    FakeSink sink(1.0, false);
     std::mutex mutex;
     std::vector<int64_t> shown;
     std::atomic<int> ends { 0 };
@@ -174,17 +228,18 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     engine.setEndCallback([&] { ++ends; });
     engine.setAudioOutput(&sink);
     openAt(engine, "clip.mp4", 50);
+    // The frames ahead are decoded before playing, so that what is dropped
+    // is what the consumer is late for, not what this machine decodes late.
+    ASSERT_TRUE(engine.waitIdle(30000));
     {
         std::lock_guard lock(mutex);
         shown.clear();
     }
-    auto t0 = Clock::now();
-    engine.play();
-    while (ends == 0 && Clock::now() - t0 < 8s)
+    // 2 s of clip: the clock does not wait for the slow consumer.
+    const auto t0 = playWatchingTheClock(engine, 50);
+    while (ends == 0 && Clock::now() - t0 < stuck)
         std::this_thread::sleep_for(5ms);
-    std::chrono::duration<double> took = Clock::now() - t0;
     ASSERT_EQ(ends, 1);
-    EXPECT_LT(took.count(), 3.5); // 2 s of clip: the clock did not wait for the slow consumer
     std::lock_guard lock(mutex);
     ASSERT_FALSE(shown.empty());
     for (size_t i = 1; i < shown.size(); ++i)
@@ -211,7 +266,7 @@ TEST(Playback, ReplacedOutputIsNoLongerUsed)
     engine.play();
     // Waits for the sound rather than a fixed time: on a busy machine the
     // first samples can take longer than any fixed pause.
-    ASSERT_TRUE(soundWithin(first, 5s));
+    ASSERT_TRUE(soundWithin(first, stuck));
     engine.setAudioOutput(&second);
     const int64_t written = first.total();
     std::this_thread::sleep_for(200ms);
@@ -219,7 +274,7 @@ TEST(Playback, ReplacedOutputIsNoLongerUsed)
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
     engine.pause();
     engine.play(); // the next run sounds on the new output
-    EXPECT_TRUE(soundWithin(second, 5s));
+    EXPECT_TRUE(soundWithin(second, stuck));
     EXPECT_EQ(first.total(), written);
 }
 
@@ -243,7 +298,13 @@ TEST(Playback, PauseKeepsTheFrameAndStepsStopPlayback)
     media::Engine engine;
     openAt(engine, "h264_bframes.mp4", 10);
     engine.play();
-    std::this_thread::sleep_for(400ms);
+    // Until playback has shown a frame after the first.
+    for (const auto until = Clock::now() + stuck; Clock::now() < until;) {
+        media::FramePtr now = engine.currentFrame();
+        if (now && now->index() > 10)
+            break;
+        std::this_thread::sleep_for(5ms);
+    }
     engine.pause();
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Paused);
     media::FramePtr shown = engine.currentFrame();
