@@ -12,6 +12,7 @@
 #include "display.h"
 #include "message_box.h"
 #include "video_player.h"
+#include "video_surface.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -97,6 +98,15 @@ struct PaintLog
         direction = runDirection;
     }
 };
+
+// CPU seconds the calling thread has used.
+double threadCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 double peakRssMib()
 {
@@ -238,6 +248,9 @@ int main(int argc, char **argv)
     }
     log.reset(back ? -1 : 1);
     ticks = 0;
+    const int64_t shownBefore = player->framesShown();
+    const double convertMsBefore = player->convertMilliseconds();
+    const double uiCpuBefore = threadCpuSeconds();
     press();
     endCheck.start(endCheckMs);
     probe.start();
@@ -247,6 +260,11 @@ int main(int argc, char **argv)
     QTimer::singleShot(seconds * 1000, &app, [] { QCoreApplication::exit(0); });
     app.exec();
     const double elapsed = (clock.nsecsElapsed() - start) / 1e9;
+    const double uiCpuMs = (threadCpuSeconds() - uiCpuBefore) * 1e3;
+    const int64_t shownInRun = player->framesShown() - shownBefore;
+    // The size the frames were drawn at, in device pixels.
+    const QSize view = player->surface()->frameSize();
+    const QSize converted = player->surface()->frame().size();
     endCheck.stop();
     release();
 
@@ -260,13 +278,19 @@ int main(int argc, char **argv)
                 "\"gap_ms\": {\"median\": %.1f, \"p90\": %.1f, \"p99\": %.1f, \"max\": %.1f}, "
                 "\"skipped\": {\"median\": %.0f, \"p90\": %.0f, \"p99\": %.0f, \"max\": %.0f}, "
                 "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
-                "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f}\n",
+                "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
+                "\"converted\": \"%dx%d\", "
+                "\"ui_cpu_ms_per_paint\": %.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
         percentile(log.skipped, 50), percentile(log.skipped, 90), percentile(log.skipped, 99),
         log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
-        longestStall / 1e6, peakRssMib());
+        longestStall / 1e6, peakRssMib(), view.width(), view.height(),
+        converted.width(), converted.height(),
+        paints > 0 ? uiCpuMs / double(paints) : 0.0,
+        shownInRun > 0 ? (player->convertMilliseconds() - convertMsBefore) / double(shownInRun)
+                       : 0.0);
     delete &c;
     return 0;
 }

@@ -20,6 +20,10 @@ namespace {
     constexpr float designWidth = 4290;
     constexpr float designHeight = 3795;
 
+    // Frames are converted at the picture's size up to twice the screen's size, and at
+    // least up to this size whatever the screen.
+    constexpr QSize smallestConversionBound(3840, 2160);
+
 } // namespace
 
 VideoPlayer::VideoPlayer(QWidget *parent)
@@ -130,6 +134,7 @@ void VideoPlayer::closeClip()
     m_positionWritten = false;
     m_writtenPosition = 0;
     m_shownFrame.reset();
+    m_convertedFrame.reset();
     m_backImage = QImage();
     m_surface->clear();
     m_controls->setFrameCount(0);
@@ -186,13 +191,11 @@ void VideoPlayer::finishLoading(int clip)
         raiseEvent(newStream);
 }
 
-void VideoPlayer::convertShownFrame()
+QSize VideoPlayer::conversionSize() const
 {
-    if (!m_shownFrame)
-        return;
     QSize size = m_surface->frameSize();
     if (size.isEmpty())
-        return;
+        return size;
     // While playing, a picture smaller than the frame is converted at the frame's own size
     // (swscale's unscaled path, 1.6 ms for 1080p against 6 ms scaled) and scaled while
     // painting; a held frame gets swscale's bilinear scaling (see pause(), stop()).
@@ -200,13 +203,30 @@ void VideoPlayer::convertShownFrame()
     if (m_engine->playState() == media::Engine::PlayState::Playing && size.width() < own.width()
         && size.height() < own.height())
         size = own;
-    // A picture far larger than the screen (200 % of a huge clip) is converted at twice
-    // the screen's size at most and scaled while painting: memory stays bounded.
+    // A picture far larger than the screen (200 % of a huge clip) is converted smaller and
+    // scaled while painting: memory stays bounded. Never below UHD, so that a 1080p or 4K
+    // picture at its own size is converted unscaled on any screen (scaling it down here
+    // and up again while painting cost more than twice as much and blurred it).
     const QScreen *scr = screen();
     const QSize most
-        = (scr ? scr->geometry().size() * scr->devicePixelRatio() : QSize(1920, 1080)) * 2;
+        = ((scr ? scr->geometry().size() * scr->devicePixelRatio() : QSize(1920, 1080)) * 2)
+              .expandedTo(smallestConversionBound);
     if (size.width() > most.width() || size.height() > most.height())
         size = size.scaled(most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return size;
+}
+
+void VideoPlayer::convertShownFrame()
+{
+    if (!m_shownFrame)
+        return;
+    const QSize size = conversionSize();
+    if (size.isEmpty())
+        return;
+    // The surface holds this very frame at this size already: the stop() that comes with
+    // every step of the controller costs nothing.
+    if (m_shownFrame == m_convertedFrame && m_surface->frame().size() == size)
+        return;
     QElapsedTimer timer;
     timer.start();
     // Converted into the image that is not on screen, then swapped in whole.
@@ -218,6 +238,7 @@ void VideoPlayer::convertShownFrame()
         return;
     const QImage shown = m_surface->frame();
     m_surface->setFrame(m_backImage, m_shownFrame->index());
+    m_convertedFrame = m_shownFrame;
     m_backImage = shown;
     m_convertMs += double(timer.nsecsElapsed()) / 1e6;
 }

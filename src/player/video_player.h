@@ -60,6 +60,8 @@ public:
     int64_t framesSuperseded() const;
     // Milliseconds of UI-thread time spent converting frames, in total.
     double convertMilliseconds() const { return m_convertMs; }
+    // The decoded frame the picture on screen stands for.
+    const media::FramePtr &shownFrame() const { return m_shownFrame; }
 
 signals:
     // A frame was painted on screen (UI thread).
@@ -75,6 +77,7 @@ private:
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
     void convertShownFrame(); // UI thread: the shown frame at the surface's size
+    QSize conversionSize() const; // the size the shown frame is converted at
     void finishLoading(int clip);
     void indexCompleted();
     void playbackEnded();
@@ -119,6 +122,7 @@ private:
     bool m_positionWritten = false;
     double m_writtenPosition = 0;
     media::FramePtr m_shownFrame;
+    media::FramePtr m_convertedFrame; // the frame the surface's picture was converted from
     QImage m_backImage; // the next frame is converted into this, then swapped in
     int64_t m_framesShown = 0;
     double m_convertMs = 0;

@@ -24,3 +24,10 @@ if [ ! -e rotated90.mp4 ]; then
     rm -f tmp_upright.mp4
     mv tmp_rotated90.mp4 rotated90.mp4
 fi
+# Full HD, larger than twice the offscreen test screen (800x600): its picture at its own
+# size is converted at that size all the same. The code is drawn small and enlarged.
+if [ ! -e hd1080.mp4 ]; then
+    $ff -f lavfi -i color=c=gray:s=320x180:r=25:d=1.2 -vf "$code,scale=1920:1080:flags=neighbor" \
+        -c:v libx264 -preset veryfast -g 10 -bf 2 -pix_fmt yuv420p -f mp4 tmp_hd1080.mp4
+    mv tmp_hd1080.mp4 hd1080.mp4
+fi

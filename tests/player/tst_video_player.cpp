@@ -2,6 +2,7 @@
 // reads the frame number back from the widget's own rendering.
 #include "shown_frame.h"
 #include "twips.h"
+#include "frame_converter.h"
 #include "video_player.h"
 #include "video_surface.h"
 
@@ -45,6 +46,8 @@ private slots:
     void aspectAndRotation_data();
     void aspectAndRotation();
     void movingDoesNotRedraw();
+    void heldPictureIsTheFrameAtFullQuality_data();
+    void heldPictureIsTheFrameAtFullQuality();
     void refusedValues();
 
 private:
@@ -53,6 +56,7 @@ private:
     int shown(int turnBack = 0) const { return shownFrameCode(m_player->surface(), turnBack); }
     void expectShown(int frame, int turnBack = 0);
     QSize picture() const { return m_player->surface()->size(); }
+    bool showsExactConversion() const;
 
     QDir m_fixtures;
     std::unique_ptr<QWidget> m_host; // stands for the display window's Picture1
@@ -417,6 +421,59 @@ void TestVideoPlayer::movingDoesNotRedraw()
     QTest::qWait(200);
     QCOMPARE(m_player->framesShown(), shownBefore); // nothing decoded or converted again
     QCOMPARE(shown(), 20);
+}
+
+bool TestVideoPlayer::showsExactConversion() const
+{
+    const media::FramePtr frame = m_player->shownFrame();
+    const qdv::VideoSurface *surface = m_player->surface();
+    if (!frame || surface->frame().size() != surface->frameSize())
+        return false;
+    QImage expected(surface->frameSize(), QImage::Format_RGB32);
+    qdv::FrameConverter converter;
+    return converter.convert(*frame, expected) && surface->frame() == expected;
+}
+
+void TestVideoPlayer::heldPictureIsTheFrameAtFullQuality_data()
+{
+    QTest::addColumn<QString>("clipName");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("how"); // "steps", "pause" or "stop" after playing
+    QTest::newRow("1080p at its own size, steps") << "player/hd1080.mp4" << 0 << "steps";
+    QTest::newRow("1080p at half size, steps") << "player/hd1080.mp4" << 1 << "steps";
+    QTest::newRow("half size, paused while playing") << "clip.mp4" << 1 << "pause";
+    QTest::newRow("half size, stopped while playing") << "clip.mp4" << 1 << "stop";
+}
+
+// The picture held on screen is the frame the position says, converted at the view's own
+// size with the held frame's filter, pixel for pixel: never the picture of the frame
+// before, nor the quicker one of playback, nor one scaled twice.
+void TestVideoPlayer::heldPictureIsTheFrameAtFullQuality()
+{
+    QFETCH(QString, clipName);
+    QFETCH(int, preset);
+    QFETCH(QString, how);
+    openAndWait(clip(clipName));
+    m_player->setDisplaySize(preset);
+    if (how == "steps") {
+        // As the controller steps: stop, then the new position.
+        for (int frame : { 12, 11, 10, 3, 29, 28 }) {
+            m_player->stop();
+            m_player->setCurrentPosition(frame);
+            expectShown(frame);
+            QCOMPARE(m_player->shownFrame()->index(), frame);
+            QVERIFY(showsExactConversion());
+        }
+        return;
+    }
+    m_player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(shown() >= 5, 5000);
+    if (how == "pause")
+        m_player->pause();
+    else
+        m_player->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), 5000);
+    QCOMPARE(shown(), int(m_player->shownFrame()->index()));
 }
 
 void TestVideoPlayer::refusedValues()
