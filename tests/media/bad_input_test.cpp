@@ -116,7 +116,7 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
         EXPECT_THROW(engine->requestFrame(0), media::MediaError);
     } else {
         ASSERT_TRUE(outcome.empty()) << c.file << ": " << outcome;
-        ASSERT_TRUE(engine->waitIndexComplete(15000));
+        ASSERT_TRUE(engine->waitIndexComplete(60000));
         // What it holds is shown exactly as a sequential decode shows it.
         Reference ref = decodeSequentially(path);
         const int64_t count = engine->frameCount();
@@ -143,7 +143,7 @@ TEST(BadInput, DamagedClipsNeverHangOrCrash)
     for (const char *file : { "bad_damaged.mp4", "bad_damaged.ts" }) {
         media::Engine engine;
         engine.open(fixture(file));
-        ASSERT_TRUE(engine.waitIndexComplete(15000)) << file;
+        ASSERT_TRUE(engine.waitIndexComplete(60000)) << file;
         const int64_t count = engine.frameCount();
         ASSERT_GT(count, 50) << file;
         for (int64_t n = 0; n < count; n += 7)

@@ -147,7 +147,7 @@ TEST(MemoryPlan, PicturesAliveStayWithinTheBudget)
         ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
     for (int64_t n = 280; n > 180; --n)
         ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the fill behind
+    ASSERT_TRUE(engine.waitIdle(30000)); // the fill behind
     engine.play();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     engine.pause();

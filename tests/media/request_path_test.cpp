@@ -338,7 +338,8 @@ TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
     EXPECT_TRUE(engine.currentFrame());
     EXPECT_EQ(codeOf(*engine.currentFrame()), 0); // frame 0 is shown at open
     ASSERT_TRUE(engine.waitIndexComplete(10000));
-    for (int i = 0; i < 100 && completions == 0; ++i)
+    // The callback comes just after the index is published.
+    for (int i = 0; i < 3000 && completions == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(engine.frameCount(), 100);

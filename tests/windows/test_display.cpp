@@ -237,9 +237,10 @@ void TestDisplay::scrollMovesUntilTheNextTick()
     QCOMPARE(p.leftTwips, -120.f);
     d.VScroll1.bar()->setValue(200);
     QCOMPARE(p.topTwips, -200.f);
-    QTest::qWait(150);
-    QCOMPARE(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50);
-    QCOMPARE(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200);
+    // The next tick of the 100 ms timer puts the player back; waited for,
+    // since a busy machine may run the tick late.
+    QTRY_COMPARE(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50);
+    QTRY_COMPARE(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200);
 }
 
 QTEST_MAIN(TestDisplay)
