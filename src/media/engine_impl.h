@@ -64,8 +64,14 @@ public:
         bool playing = false;
         bool quit = false;
         uint64_t generation = 0; // of the cache
+        // The lowest frame still to be shown for this request: the oldest
+        // earlier target of a forward run on the way, else the target.
+        int64_t firstWanted = 0;
     };
     Goal goal() const;
+    // The first frame the answer to `g` decodes in full and keeps (below the
+    // target when stepping back: the frames the next steps ask for).
+    int64_t answerFrom(const Goal &g) const;
     // Hands out the answer to request `serial` (once), or a frame of playback.
     // `generation`: the cache generation the frame was found in (the delivery
     // thread), or noGeneration (the video thread, whose frames are always current).

@@ -116,8 +116,13 @@ constexpr int64_t backMinRefill = 4;
 // frames up to this many below it are kept on the way (unless the capacity
 // behind is smaller). The steps made while that decode runs need them: deep
 // in a 250-frame GOP at 1080p on two cores it takes about a second, 30 steps
-// of a held key; the extra frames cost about a third of that.
+// of a held key; the extra frames cost about a third of that. Pictures
+// larger than budgetReferencePixels keep fewer in proportion to their area
+// (a 4K picture costs four times as much to decode): at 8K on two cores 48
+// frames took over two seconds more than the frame asked for, for a jump
+// backwards as much as for a step. At least backAnswerMinFrames.
 constexpr int64_t backAnswerFrames = 48;
+constexpr int64_t backAnswerMinFrames = 4;
 // The cache when full drops the frame farthest from the focus. Stepping
 // forwards, frames before the focus are kept up to this many times as far as
 // those after it (a refill forwards is cheap); stepping backwards, frames

@@ -56,9 +56,17 @@ Stretch stretchAfterJump(
     return s;
 }
 
-int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window)
+int64_t backAnswerLead(int64_t pixels)
 {
-    const int64_t lead = std::min(tuning::backAnswerFrames, window.behind);
+    using namespace tuning;
+    const double scale = budgetReferencePixels / double(std::max<int64_t>(pixels, 1));
+    return std::clamp(int64_t(double(backAnswerFrames) * scale), backAnswerMinFrames,
+        backAnswerFrames);
+}
+
+int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window, int64_t lead)
+{
+    lead = std::min(lead, window.behind);
     return std::clamp(target - lead, std::min(anchor, target), target);
 }
 

@@ -44,10 +44,15 @@ Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex 
 Stretch stretchAfterJump(
     int64_t target, const FrameWindow &window, const FrameCache &cache, int64_t anchor);
 
-// Where the answer to a step back to `target` starts keeping frames: a
-// stretch below it (within its GOP, whose first clean frame is `anchor`), so
-// that the steps that follow while it decodes find their frames.
-int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window);
+// How many frames below a step back's frame its answer keeps, for pictures
+// of `pixels` each: fewer for larger pictures, which cost more to decode.
+int64_t backAnswerLead(int64_t pixels);
+
+// Where the answer to a step back to `target` starts keeping frames: `lead`
+// frames below it (within its GOP, whose first clean frame is `anchor`, and
+// within the window), so that the steps that follow while it decodes find
+// their frames.
+int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window, int64_t lead);
 
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point, whose first clean frame is `startAnchor`.

@@ -108,6 +108,7 @@ void VideoReader::useExactDecoder(bool exact)
 
 void VideoReader::seek(const StartPoint &start)
 {
+    m_everyFrameNeeded = false;
     useExactDecoder(m_damagedRegions.count(regionOf(start.anchor)) > 0
         || (m_index && (m_index->damaged() || m_index->damageUnchecked())));
     restart(start);
@@ -179,8 +180,10 @@ bool VideoReader::readPacket()
             // refresh) every frame counts until the pictures are clean: the
             // decoder gives none if frames are left out. An open GOP's intra
             // picture is clean itself: what it leads is dropped anyway.
-            if (!m_startRefreshes && !isIntraPicture(*stream()->codecpar, *m_pkt))
+            if (!m_startRefreshes && !isIntraPicture(*stream()->codecpar, *m_pkt)) {
                 m_skipBefore = -1;
+                m_everyFrameNeeded = true;
+            }
             return true;
         }
         av_packet_unref(m_pkt.get());
@@ -340,6 +343,13 @@ void VideoReader::redoWithoutSkipping()
 {
     m_skipBefore = -1;
     restart(m_start);
+    m_everyFrameNeeded = true;
+}
+
+void VideoReader::skipMoreBefore(int64_t n)
+{
+    if (!m_everyFrameNeeded)
+        m_skipBefore = std::max(m_skipBefore, n);
 }
 
 AvFramePtr VideoReader::next(int64_t *number)

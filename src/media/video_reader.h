@@ -56,6 +56,10 @@ public:
     // what it needs. Only where a packet's position or timestamp names its
     // frame exactly.
     void setSkipBefore(int64_t n) { m_skipBefore = n; }
+    // Raises that bound for the packets still to come in this run (never
+    // lowers it); nothing where this run decodes every frame on purpose (a
+    // start at a recovery point, a run decoded again after damage).
+    void skipMoreBefore(int64_t n);
     // Pictures the decoder has given since opening, every pass counted
     // (leading pictures dropped and runs decoded again included).
     int64_t picturesDecoded() const { return m_picturesDecoded; }
@@ -130,6 +134,7 @@ private:
     int64_t m_skipUntilPos = -1; // drop packets until this position shows up
     int64_t m_skipUntilDts = AV_NOPTS_VALUE;
     int64_t m_skipBefore = -1;
+    bool m_everyFrameNeeded = false; // this run leaves no frame out (set by the reader)
     ReadBudget *m_budget = nullptr; // while firstFrame() reads
     int64_t m_lastTaken = -1; // the last slot handed to m_damage
     StartPoint m_start; // where the last seek went

@@ -21,7 +21,17 @@ Engine::Impl::Goal Engine::Impl::goal() const
     g.playing = m_state == PlayState::Playing;
     g.quit = m_quit;
     g.generation = m_generation;
+    g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.front();
     return g;
+}
+
+int64_t Engine::Impl::answerFrom(const Goal &g) const
+{
+    if (g.direction > 0)
+        return g.target;
+    const FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
+    return backAnswerFrom(g.target, m_reader->startFor(g.target).anchor, w,
+        backAnswerLead(int64_t(m_info.width) * m_info.height));
 }
 
 bool Engine::Impl::deliver(
@@ -168,6 +178,11 @@ void Engine::Impl::decodeRun(
             if (g.target > n
                 && (g.target <= end
                     || reachableForward(n, g.target, m_reader->startFor(g.target).anchor))) {
+                // Past this run's own stretch only the request's frames count:
+                // the frames on the way that nothing refers to are left out,
+                // as a seek to it would leave them out.
+                if (g.target > end)
+                    m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
                 end = std::max(end, g.target);
                 continue;
             }
@@ -272,9 +287,7 @@ void Engine::Impl::answerRequest(const Goal &g)
     // A jump decodes only what its frame needs; prefetch fills in around it.
     // Stepping back, the decode passes the frames the next steps ask for on
     // its way: they are kept, or every step would decode its GOP again.
-    const int64_t from = g.direction < 0
-        ? backAnswerFrom(g.target, m_reader->startFor(g.target).anchor, w)
-        : g.target;
+    const int64_t from = answerFrom(g);
     decodeRun(from, g.target, std::min(from, w.keepFrom), w.keepTo, from);
     Goal after = goal();
     if (after.serial == g.serial && !after.delivered)

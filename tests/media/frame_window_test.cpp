@@ -50,6 +50,36 @@ TEST(FrameWindow, SizedByDirectionAndCapacity)
     }
 }
 
+TEST(FrameWindow, StepBackAnswerKeepsFewerFramesOfLargerPictures)
+{
+    // Target 1000 in a GOP from 900, stepping back with a cache of 100
+    // frames (60 behind), unless the case says otherwise.
+    struct Case
+    {
+        int width, height;
+        int64_t anchor, capacity;
+        int64_t from; // where the answer starts keeping frames
+    };
+    const Case cases[] = {
+        { 1920, 1080, 900, 100, 952 }, // 48 frames below the target
+        { 640, 360, 900, 100, 952 }, // small pictures: no more than that
+        { 3840, 2160, 900, 100, 988 }, // four times the area: a quarter
+        { 7680, 4320, 900, 100, 996 }, // sixteen times: the least, 4
+        { 1920, 1080, 980, 100, 980 }, // never below the GOP's first frame
+        { 1920, 1080, 900, 50, 970 }, // nor beyond the window behind (30)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " anchor " << c.anchor
+                                        << " capacity " << c.capacity);
+        const media::FrameWindow w = media::windowFor(1000, -1, c.capacity);
+        const int64_t lead = media::backAnswerLead(int64_t(c.width) * c.height);
+        EXPECT_EQ(media::backAnswerFrom(1000, c.anchor, w, lead), c.from);
+    }
+    // A target that is its GOP's first frame keeps only itself.
+    const media::FrameWindow w = media::windowFor(1000, -1, 100);
+    EXPECT_EQ(media::backAnswerFrom(1000, 1000, w, 48), 1000);
+}
+
 TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
 {
     media::IndexPtr index = fourGroupsOfThirty();
