@@ -104,6 +104,10 @@ constexpr int64_t jumpFillBelow = 8;
 // pieces, nearest GOP first (frame_window.cpp, stretchBehind): this share of
 // the capacity is filled before the target; the rest keeps frames just passed.
 constexpr int64_t backFillPercent = 90;
+// The stretch filled is at most this many frames of 1080p, fewer of larger
+// pictures in proportion to their area: at 4K a fill of 99 frames on two
+// cores took over two seconds, all of which the user holding "<" waited.
+constexpr int64_t backFillMaxFrames = 240;
 // A refill backwards starts once this share of that stretch is missing (and
 // at least backMinRefill frames). Every refill decodes its GOP again from the
 // start up to the stretch (only the frames others refer to, before it), so a

@@ -6,6 +6,18 @@
 
 namespace media {
 
+namespace {
+
+// `frames` for pictures up to the reference size, fewer in proportion to the
+// area of larger ones (their decoding costs that much more), at least `least`.
+int64_t scaledByArea(int64_t frames, int64_t pixels, int64_t least)
+{
+    const double scale = tuning::budgetReferencePixels / double(std::max<int64_t>(pixels, 1));
+    return std::clamp(int64_t(double(frames) * scale), std::min(least, frames), frames);
+}
+
+} // namespace
+
 FrameWindow windowFor(int64_t target, int direction, int64_t capacity)
 {
     using namespace tuning;
@@ -25,12 +37,14 @@ FrameWindow windowFor(int64_t target, int direction, int64_t capacity)
     return w;
 }
 
-Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index)
+Stretch stretchBehind(
+    int64_t target, const FrameCache &cache, const FrameIndex &index, int64_t pixels)
 {
     using namespace tuning;
     if (!cache.contains(target))
         return {}; // the request itself comes first
-    const int64_t depth = cache.capacityFrames() * backFillPercent / 100;
+    const int64_t depth = std::min(cache.capacityFrames() * backFillPercent / 100,
+        scaledByArea(backFillMaxFrames, pixels, backMinRefill));
     Stretch s;
     s.to = cache.runStart(target) - 1;
     s.from = std::max<int64_t>(0, target - depth);
@@ -59,9 +73,7 @@ Stretch stretchAfterJump(
 int64_t backAnswerLead(int64_t pixels)
 {
     using namespace tuning;
-    const double scale = budgetReferencePixels / double(std::max<int64_t>(pixels, 1));
-    return std::clamp(int64_t(double(backAnswerFrames) * scale), backAnswerMinFrames,
-        backAnswerFrames);
+    return scaledByArea(backAnswerFrames, pixels, backAnswerMinFrames);
 }
 
 int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window, int64_t lead)

@@ -32,7 +32,9 @@ struct Stretch
 // share of the cache's capacity, nearest GOP first (the cheapest to reach and
 // the first to be asked for; the GOP before comes with the next call). Empty
 // while enough is there, and while the target itself is not cached.
-Stretch stretchBehind(int64_t target, const FrameCache &cache, const FrameIndex &index);
+// Pictures of `pixels` each: larger ones than 1080p fill less at a time.
+Stretch stretchBehind(
+    int64_t target, const FrameCache &cache, const FrameIndex &index, int64_t pixels);
 
 // What to decode behind `target` once the frames ahead of a jump there are
 // in: the frames missing below the cached run that ends at the target, in one

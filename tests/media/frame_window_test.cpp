@@ -80,6 +80,35 @@ TEST(FrameWindow, StepBackAnswerKeepsFewerFramesOfLargerPictures)
     EXPECT_EQ(media::backAnswerFrom(1000, 1000, w, 48), 1000);
 }
 
+TEST(FrameWindow, StretchBehindOfLargePicturesIsShorter)
+{
+    // A cache with room for 100 frames: 90 of 1080p are filled before the
+    // target at once; of 4K pictures 60 at most, of 8K 15 (each costs four
+    // and sixteen times as much to decode).
+    media::FrameIndexBuilder b({ 1, 30 });
+    for (int64_t i = 0; i < 400; ++i)
+        b.addFrame(i, -1);
+    b.addStart({ -1, 0, 0, 0, true });
+    const media::IndexPtr index = b.build();
+    struct Case
+    {
+        int width, height;
+        int64_t from; // the fill below 300, the frame shown
+    };
+    const Case cases[] = { { 1920, 1080, 210 }, { 3840, 2160, 240 }, { 7680, 4320, 285 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        media::FrameCache cache;
+        cache.insert(smallPicture(300));
+        cache.setBudget(100 * int64_t(cache.find(300)->bytes()));
+        cache.setFocus(300, -1);
+        const media::Stretch s
+            = media::stretchBehind(300, cache, *index, int64_t(c.width) * c.height);
+        EXPECT_EQ(s.from, c.from);
+        EXPECT_EQ(s.to, 299);
+    }
+}
+
 TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
 {
     media::IndexPtr index = fourGroupsOfThirty();
@@ -119,7 +148,7 @@ TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
             cache.insert(smallPicture(n));
         cache.setBudget(20 * int64_t(cache.find(c.target == 50 ? 49 : c.target)->bytes()));
         cache.setFocus(c.target, -1);
-        const media::Stretch s = media::stretchBehind(c.target, cache, *index);
+        const media::Stretch s = media::stretchBehind(c.target, cache, *index, 320 * 240);
         SCOPED_TRACE(testing::Message() << "target " << c.target);
         EXPECT_EQ(bool(s), c.from <= c.to);
         if (c.from <= c.to) {
