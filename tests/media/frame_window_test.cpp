@@ -69,8 +69,8 @@ TEST(FrameWindow, StepBackAnswerKeepsFewerFramesOfLargerPictures)
         { 1920, 1080, 900, 50, 970 }, // nor beyond the window behind (30)
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " anchor " << c.anchor
-                                        << " capacity " << c.capacity);
+        SCOPED_TRACE(testing::Message()
+            << c.width << "x" << c.height << " anchor " << c.anchor << " capacity " << c.capacity);
         const media::FrameWindow w = media::windowFor(1000, -1, c.capacity);
         const int64_t lead = media::backAnswerLead(int64_t(c.width) * c.height);
         EXPECT_EQ(media::backAnswerFrom(1000, c.anchor, w, lead), c.from);

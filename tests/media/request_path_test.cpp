@@ -311,6 +311,65 @@ TEST(RequestPath, AfterAJumpItsGopBehindIsFilledAndStepsBackComeFromTheCache)
     EXPECT_EQ(after.answeredFromCache - before.answeredFromCache, target - gopStart);
 }
 
+TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
+{
+    // A jump 40 frames on in the same GOP comes while the video thread hands
+    // out the frame before it: decoding on gets there, and decodes only what
+    // a fresh jump to it from the GOP's start would, not every frame between.
+    const int64_t first = 250, second = 290; // in the GOP 200..299
+    const std::string path = fixture("long_gop.mp4");
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    int64_t fresh = 0;
+    {
+        media::Engine engine;
+        engine.setSettings(settings);
+        engine.open(path);
+        ASSERT_TRUE(engine.waitIndexComplete(10000));
+        ASSERT_TRUE(engine.waitIdle(10000));
+        media::FramePtr f = engine.waitFrame(second, 10000);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(codeOf(*f), second);
+        fresh = engine.stats().lastAnswerPictures;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    media::FramePtr answer;
+    media::Engine engine; // after what its callback uses, so that it stops first
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
+        std::unique_lock lock(mutex);
+        if (f->index() == first && !released) {
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        } else if (f->index() == second) {
+            answer = f;
+            changed.notify_all();
+        }
+    });
+    engine.setSettings(settings);
+    engine.open(path);
+    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIdle(10000));
+    engine.requestFrame(first);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    }
+    engine.requestFrame(second); // while the video thread is held in the callback
+    std::unique_lock lock(mutex);
+    released = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return bool(answer); }));
+    EXPECT_EQ(codeOf(*answer), second);
+    const media::EngineStats stats = engine.stats();
+    EXPECT_EQ(stats.answeredByDecoding, 2);
+    // The run decoded both answers: at most the pictures in flight in the
+    // two frame threads and the decoder when the second came, more.
+    EXPECT_LE(stats.lastAnswerPictures, fresh + 4);
+}
+
 TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
 {
     // Transport and program streams need a decoding pass for the exact
