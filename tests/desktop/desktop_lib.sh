@@ -199,3 +199,32 @@ shown_frame() {
     "$FRAME_IN_SHOT" "$shot" "$X" "$Y" "$WIDTH" "$HEIGHT"
     rm -f "$shot"
 }
+
+# Prints the frame number that the display window shows, once it shows
+# EXPECTED or after SECONDS (10) of looking: waits for the picture, not for
+# a time, since a busy machine paints it late.
+frame_becomes() {
+    local expected="$1" seconds="${2:-10}" f=""
+    local end=$((SECONDS + seconds))
+    while :; do
+        f=$(shown_frame 0.1)
+        [ "$f" = "$expected" ] && break
+        [ $SECONDS -lt $end ] || break
+    done
+    echo "$f"
+}
+
+# Prints the frame number that the display window shows once two looks in a
+# row agree (for up to SECONDS, 10): the picture after the last of a run of
+# changes whose end is not known, such as timed stepping just stopped.
+settled_frame() {
+    local seconds="${1:-10}" f="" last=""
+    local end=$((SECONDS + seconds))
+    while :; do
+        f=$(shown_frame 0.3)
+        [ -n "$f" ] && [ "$f" = "$last" ] && break
+        [ $SECONDS -lt $end ] || break
+        last="$f"
+    done
+    echo "$f"
+}

@@ -10,7 +10,7 @@ source "$(dirname "$0")/desktop_lib.sh"
 start_program "$QDV" "$CLIP"
 wait_windows "$DISP" 1 15 || fail "the display window did not appear for $CLIP"
 DISP_ID=$(windows_named "$DISP" | head -n 1)
-frame=$(shown_frame 0.8)
+frame=$(frame_becomes 0)
 [ "$frame" = 0 ] || fail "the display shows frame $frame, not 0"
 kill "$QDV_PID"
 wait_exit "$QDV_PID" 10 || fail "the program did not end"

@@ -34,6 +34,6 @@ done
 grep -q "drop taken" "$OUT/drag-source.log" || fail "the drop was not taken: $(cat "$OUT/drag-source.log")"
 wait_windows "$DISP" 1 15 || fail "the display window did not appear after the drop"
 DISP_ID=$(windows_named "$DISP" | head -n 1)
-frame=$(shown_frame 0.8)
+frame=$(frame_becomes 0)
 [ "$frame" = 0 ] || fail "the display shows frame $frame, not 0"
 echo "desktop drop test passed"

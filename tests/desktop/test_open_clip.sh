@@ -7,7 +7,7 @@ CLIP="$QDV_FIXTURE_DIR/clip.mp4"
 source "$(dirname "$0")/desktop_lib.sh"
 
 start_and_open "$QDV" "$CLIP"
-frame=$(shown_frame 0.8)
+frame=$(frame_becomes 0)
 [ "$frame" = 0 ] || fail "the display shows frame $frame, not 0"
 import -window root "$OUT/open_clip.png"
 # Fitted: 300 twips (20 pixels) wider than the player, and it stays so.
