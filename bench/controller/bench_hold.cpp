@@ -280,7 +280,7 @@ int main(int argc, char **argv)
                 "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
                 "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
                 "\"converted\": \"%dx%d\", "
-                "\"ui_cpu_ms_per_paint\": %.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
+                "\"frames_shown\": %lld, \"ui_cpu_ms_per_paint\": %.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
         log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
         longestStall / 1e6, peakRssMib(), view.width(), view.height(),
         converted.width(), converted.height(),
-        paints > 0 ? uiCpuMs / double(paints) : 0.0,
+        (long long)shownInRun, paints > 0 ? uiCpuMs / double(paints) : 0.0,
         shownInRun > 0 ? (player->convertMilliseconds() - convertMsBefore) / double(shownInRun)
                        : 0.0);
     delete &c;
