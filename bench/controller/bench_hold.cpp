@@ -81,8 +81,7 @@ struct PaintLog
                 ++wrongWay;
                 std::fprintf(stderr, "bench_hold: the picture went from %lld to %lld\n",
                     (long long)lastIndex, (long long)index);
-            }
-            else
+            } else
                 skipped.push_back(long(moved - 1));
             gapsMs.push_back((nowNs - lastChangeNs) / 1e6);
         }
@@ -145,8 +144,8 @@ int main(int argc, char **argv)
         if (argc > 2 && std::strcmp(argv[2], m.name) == 0)
             mode = &m;
     if (!mode) {
-        std::fprintf(stderr,
-            "usage: bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS] [INTERVAL_MS]\n");
+        std::fprintf(
+            stderr, "usage: bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS] [INTERVAL_MS]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
@@ -249,6 +248,7 @@ int main(int argc, char **argv)
     log.reset(back ? -1 : 1);
     ticks = 0;
     const int64_t shownBefore = player->framesShown();
+    const int64_t convertedBefore = player->framesConverted();
     const double convertMsBefore = player->convertMilliseconds();
     const double uiCpuBefore = threadCpuSeconds();
     press();
@@ -262,6 +262,7 @@ int main(int argc, char **argv)
     const double elapsed = (clock.nsecsElapsed() - start) / 1e9;
     const double uiCpuMs = (threadCpuSeconds() - uiCpuBefore) * 1e3;
     const int64_t shownInRun = player->framesShown() - shownBefore;
+    const int64_t convertedInRun = player->framesConverted() - convertedBefore;
     // The size the frames were drawn at, in device pixels.
     const QSize view = player->surface()->frameSize();
     const QSize converted = player->surface()->frame().size();
@@ -280,17 +281,19 @@ int main(int argc, char **argv)
                 "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
                 "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
                 "\"converted\": \"%dx%d\", "
-                "\"frames_shown\": %lld, \"ui_cpu_ms_per_paint\": %.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
+                "\"frames_shown\": %lld, \"frames_converted\": %lld, \"ui_cpu_ms_per_paint\": "
+                "%.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
         percentile(log.skipped, 50), percentile(log.skipped, 90), percentile(log.skipped, 99),
         log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
-        longestStall / 1e6, peakRssMib(), view.width(), view.height(),
-        converted.width(), converted.height(),
-        (long long)shownInRun, paints > 0 ? uiCpuMs / double(paints) : 0.0,
-        shownInRun > 0 ? (player->convertMilliseconds() - convertMsBefore) / double(shownInRun)
-                       : 0.0);
+        longestStall / 1e6, peakRssMib(), view.width(), view.height(), converted.width(),
+        converted.height(), (long long)shownInRun, (long long)convertedInRun,
+        paints > 0 ? uiCpuMs / double(paints) : 0.0,
+        convertedInRun > 0
+            ? (player->convertMilliseconds() - convertMsBefore) / double(convertedInRun)
+            : 0.0);
     delete &c;
     return 0;
 }

@@ -59,7 +59,10 @@ VideoPlayer::VideoPlayer(QWidget *parent)
     });
     m_engine->setAudioOutput(&m_audio);
 
-    connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::convertShownFrame);
+    // Frames are converted when they are painted: one that a newer frame replaces before
+    // the next paint costs nothing.
+    m_surface->setBeforePaint([this] { convertShownFrame(); });
+    connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::updatePicture);
     connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
     connect(
         m_controls, &PlayerControls::playPauseClicked, this, &VideoPlayer::togglePlayFromControls);
@@ -170,7 +173,7 @@ void VideoPlayer::showFrame(const media::FramePtr &frame)
 {
     m_shownFrame = frame;
     ++m_framesShown;
-    convertShownFrame();
+    updatePicture();
     updateControlsPosition(frame->index());
     if (m_loading && !m_loadedQueued) {
         // Raised from the event loop, never inside open() or another call of the host.
@@ -216,16 +219,25 @@ QSize VideoPlayer::conversionSize() const
     return size;
 }
 
+bool VideoPlayer::pictureIsCurrent(QSize size) const
+{
+    return m_shownFrame == m_convertedFrame && m_surface->frame().size() == size;
+}
+
+void VideoPlayer::updatePicture()
+{
+    if (m_shownFrame && !pictureIsCurrent(conversionSize()))
+        m_surface->update(m_surface->pictureRect());
+}
+
 void VideoPlayer::convertShownFrame()
 {
     if (!m_shownFrame)
         return;
     const QSize size = conversionSize();
-    if (size.isEmpty())
-        return;
     // The surface holds this very frame at this size already: the stop() that comes with
     // every step of the controller costs nothing.
-    if (m_shownFrame == m_convertedFrame && m_surface->frame().size() == size)
+    if (size.isEmpty() || pictureIsCurrent(size))
         return;
     QElapsedTimer timer;
     timer.start();
@@ -240,6 +252,7 @@ void VideoPlayer::convertShownFrame()
     m_surface->setFrame(m_backImage, m_shownFrame->index());
     m_convertedFrame = m_shownFrame;
     m_backImage = shown;
+    ++m_framesConverted;
     m_convertMs += double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -274,7 +287,7 @@ void VideoPlayer::playbackEnded()
         return;
     m_controls->setPlaying(false);
     m_audio.setPaused(true);
-    convertShownFrame(); // the last frame at its best
+    updatePicture(); // the last frame at its best
     if (m_endReported)
         return;
     m_endReported = true;
@@ -299,7 +312,7 @@ void VideoPlayer::pause()
     m_engine->pause();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
-    convertShownFrame(); // the held frame at its best
+    updatePicture(); // the held frame at its best
 }
 
 void VideoPlayer::stop()
@@ -310,7 +323,7 @@ void VideoPlayer::stop()
     m_engine->stop();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
-    convertShownFrame(); // the held frame at its best
+    updatePicture(); // the held frame at its best
 }
 
 void VideoPlayer::togglePlayFromControls()

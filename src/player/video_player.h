@@ -58,7 +58,8 @@ public:
     VideoSurface *surface() const { return m_surface; }
     int64_t framesShown() const { return m_framesShown; }
     int64_t framesSuperseded() const;
-    // Milliseconds of UI-thread time spent converting frames, in total.
+    // The frames converted for painting, and the milliseconds of UI-thread time spent on it.
+    int64_t framesConverted() const { return m_framesConverted; }
     double convertMilliseconds() const { return m_convertMs; }
     // The decoded frame the picture on screen stands for.
     const media::FramePtr &shownFrame() const { return m_shownFrame; }
@@ -76,7 +77,9 @@ private:
     void requireClip() const;
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
-    void convertShownFrame(); // UI thread: the shown frame at the surface's size
+    void updatePicture(); // UI thread: paints the shown frame again where it changed
+    void convertShownFrame(); // UI thread, before painting: the shown frame at its size
+    bool pictureIsCurrent(QSize size) const; // the surface holds the shown frame at size
     QSize conversionSize() const; // the size the shown frame is converted at
     void finishLoading(int clip);
     void indexCompleted();
@@ -125,6 +128,7 @@ private:
     media::FramePtr m_convertedFrame; // the frame the surface's picture was converted from
     QImage m_backImage; // the next frame is converted into this, then swapped in
     int64_t m_framesShown = 0;
+    int64_t m_framesConverted = 0;
     double m_convertMs = 0;
 
     DisplaySize m_preset = DisplaySize::Own;

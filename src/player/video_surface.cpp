@@ -36,7 +36,8 @@ void VideoSurface::setFrame(const QImage &frame, qint64 index)
 {
     m_frame = frame;
     m_index = index;
-    update(pictureRect());
+    if (!m_painting)
+        update(pictureRect());
 }
 
 QRect VideoSurface::pictureRect() const
@@ -64,6 +65,16 @@ void VideoSurface::paintEvent(QPaintEvent *event)
         painter.fillRect(r, Qt::black);
     if (picture.isEmpty() || !event->rect().intersects(picture))
         return;
+    if (m_beforePaint) {
+        const qint64 before = m_frame.cacheKey();
+        m_painting = true;
+        m_beforePaint();
+        m_painting = false;
+        // A new frame that this paint draws only in part: the rest of it follows at once.
+        const QRegion shown = QRegion(picture).intersected(visibleRegion());
+        if (m_frame.cacheKey() != before && !shown.subtracted(event->region()).isEmpty())
+            update(picture);
+    }
     if (m_frame.isNull()) {
         painter.fillRect(picture, Qt::black);
         return;

@@ -1,8 +1,8 @@
 // The real player widget against generated clips. Every check of "which frame is shown"
 // reads the frame number back from the widget's own rendering.
+#include "frame_converter.h"
 #include "shown_frame.h"
 #include "twips.h"
-#include "frame_converter.h"
 #include "video_player.h"
 #include "video_surface.h"
 
