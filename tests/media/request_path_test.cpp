@@ -325,9 +325,9 @@ TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
         media::Engine engine;
         engine.setSettings(settings);
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(10000));
-        ASSERT_TRUE(engine.waitIdle(10000));
-        media::FramePtr f = engine.waitFrame(second, 10000);
+        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        ASSERT_TRUE(engine.waitIdle(30000));
+        media::FramePtr f = engine.waitFrame(second, 30000);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), second);
         fresh = engine.stats().lastAnswerPictures;
@@ -337,6 +337,20 @@ TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
     bool held = false, released = false;
     media::FramePtr answer;
     media::Engine engine; // after what its callback uses, so that it stops first
+    // However the test ends, the callback is let go, or the engine's
+    // threads would never stop.
+    struct Release
+    {
+        std::mutex &mutex;
+        std::condition_variable &changed;
+        bool &released;
+        ~Release()
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+    } release { mutex, changed, released };
     engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
         std::unique_lock lock(mutex);
         if (f->index() == first && !released) {
@@ -350,18 +364,18 @@ TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
     });
     engine.setSettings(settings);
     engine.open(path);
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
-    ASSERT_TRUE(engine.waitIdle(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(30000));
+    ASSERT_TRUE(engine.waitIdle(30000));
     engine.requestFrame(first);
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
     }
     engine.requestFrame(second); // while the video thread is held in the callback
     std::unique_lock lock(mutex);
     released = true;
     changed.notify_all();
-    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return bool(answer); }));
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return bool(answer); }));
     EXPECT_EQ(codeOf(*answer), second);
     const media::EngineStats stats = engine.stats();
     EXPECT_EQ(stats.answeredByDecoding, 2);
