@@ -37,7 +37,7 @@ void Engine::Impl::open(const std::string &path)
     int64_t budget;
     EngineSettings settings;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         requested
             = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
         settings = m_settings;
@@ -97,7 +97,7 @@ void Engine::Impl::open(const std::string &path)
     FramePtr frame0 = makeShared(std::move(first), 0);
     m_cache.insert(frame0);
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_open = true;
         m_quit = false;
         m_index.reset();
@@ -120,11 +120,14 @@ void Engine::Impl::open(const std::string &path)
 void Engine::Impl::close()
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         m_quit = true;
-        m_wake.notify_all();
+        m_videoWake.notify_all();
+        m_deliveryWake.notify_all();
+        m_presentWake.notify_all();
         m_frameCv.notify_all();
         m_indexCv.notify_all();
+        m_idleCv.notify_all();
     }
     m_interrupter.abort = true;
     if (m_indexThread.joinable())
@@ -137,7 +140,7 @@ void Engine::Impl::close()
         m_presentThread.join();
     std::unique_ptr<AudioWorker> audio;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         audio = std::move(m_audioWorker);
         m_open = false;
         m_index.reset();
@@ -174,7 +177,7 @@ uint64_t Engine::Impl::request(int64_t n)
     uint64_t serial;
     int direction;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!m_open)
             throw MediaError("no clip is open");
         n = std::clamp<int64_t>(n, 0, estimatedCount() - 1);
@@ -199,7 +202,10 @@ uint64_t Engine::Impl::request(int64_t n)
         direction = m_direction;
         serial = ++m_serial;
         m_delivered = false;
-        m_wake.notify_all();
+        m_videoWake.notify_all();
+        m_deliveryWake.notify_all();
+        if (wasPlaying)
+            m_presentWake.notify_all();
     }
     m_cache.setFocus(n, direction);
     if (wasPlaying)
@@ -212,7 +218,7 @@ uint64_t Engine::Impl::play()
     double from;
     uint64_t serial;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!m_open)
             throw MediaError("no clip is open");
         if (m_state == PlayState::Playing)
@@ -225,7 +231,8 @@ uint64_t Engine::Impl::play()
         m_direction = 1;
         m_delivered = true;
         serial = ++m_serial;
-        m_wake.notify_all();
+        m_videoWake.notify_all();
+        m_presentWake.notify_all();
     }
     startAudio(from);
     return serial;
@@ -234,7 +241,7 @@ uint64_t Engine::Impl::play()
 void Engine::Impl::pause(bool dropSound)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!m_open)
             return;
         if (m_state == PlayState::Playing) {
@@ -243,43 +250,57 @@ void Engine::Impl::pause(bool dropSound)
                 m_target = m_current->index();
             m_delivered = true;
             ++m_serial;
-            m_wake.notify_all();
+            m_videoWake.notify_all();
+            m_presentWake.notify_all();
         }
         m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
     }
     stopAudio(dropSound);
 }
 
+// The worker and the output change only on the caller's thread, the one
+// that runs these two: what they read under the lock stays valid after it.
 void Engine::Impl::startAudio(double fromSeconds)
 {
+    AudioWorker *worker;
+    AudioOutput *output;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!m_audio || m_audioStream < 0)
             return;
         if (!m_audioWorker)
             m_audioWorker
                 = std::make_unique<AudioWorker>(m_path, m_audioStream, m_videoStart, m_audio);
+        worker = m_audioWorker.get();
+        output = m_audio;
     }
-    m_audioWorker->stop();
-    m_audio->reset();
-    m_audio->setPaused(false);
-    m_audioWorker->start(fromSeconds);
+    worker->stop();
+    output->reset();
+    output->setPaused(false);
+    worker->start(fromSeconds);
 }
 
 void Engine::Impl::stopAudio(bool dropSound)
 {
-    if (!m_audioWorker || !m_audio)
+    AudioWorker *worker;
+    AudioOutput *output;
+    {
+        MutexLock lock(m_mutex);
+        worker = m_audioWorker.get();
+        output = m_audio;
+    }
+    if (!worker || !output)
         return;
-    m_audioWorker->stop();
+    worker->stop();
     if (dropSound)
-        m_audio->reset();
+        output->reset();
     else
-        m_audio->setPaused(true);
+        output->setPaused(true);
 }
 
 double Engine::Impl::clockNow() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return clockLocked();
 }
 
@@ -307,6 +328,15 @@ double Engine::Impl::clockLocked() const
     return m_playFrom + since.count();
 }
 
+bool Engine::Impl::idleLocked() const
+{
+    // Waiting for a request newer than the one it served is not idle: the
+    // delivery thread may have answered that one from the cache before the
+    // video thread woke to prefetch around it.
+    return m_videoWaiting && m_videoWaitingServed == m_serial && m_delivered
+        && m_servingIndex == m_index && m_state != PlayState::Playing;
+}
+
 // ---- Impl: index thread ----------------------------------------------------
 
 IndexPtr Engine::Impl::singleFrameIndex() const
@@ -323,11 +353,11 @@ void Engine::Impl::indexMain()
 {
     IndexPtr index;
     auto provisional = [this](IndexPtr near) {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (m_quit)
             return;
         m_index = std::move(near);
-        m_wake.notify_all();
+        m_videoWake.notify_all();
     };
     try {
         index = buildFrameIndex(m_path, &m_interrupter, m_plan.indexThreads, provisional);
@@ -336,7 +366,7 @@ void Engine::Impl::indexMain()
     }
     std::function<void()> cb;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (m_quit)
             return;
         m_index = index;
@@ -344,7 +374,7 @@ void Engine::Impl::indexMain()
         m_cache.setReserveFrames(m_plan.videoHeldFrames);
         m_target = std::min(m_target, index->count() - 1);
         cb = m_indexCb;
-        m_wake.notify_all();
+        m_videoWake.notify_all();
         m_indexCv.notify_all();
     }
     if (cb)
@@ -374,19 +404,19 @@ Engine::~Engine() = default;
 
 void Engine::setFrameCallback(std::function<void(const FramePtr &, uint64_t)> cb)
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     m_impl->m_frameCb = std::move(cb);
 }
 
 void Engine::setIndexCallback(std::function<void()> cb)
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     m_impl->m_indexCb = std::move(cb);
 }
 
 void Engine::setEndCallback(std::function<void()> cb)
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     m_impl->m_endCb = std::move(cb);
 }
 
@@ -396,7 +426,7 @@ void Engine::setAudioOutput(AudioOutput *output)
     // next play() starts one on the new output.
     std::unique_ptr<AudioWorker> old;
     {
-        std::lock_guard lock(m_impl->m_mutex);
+        MutexLock lock(m_impl->m_mutex);
         if (m_impl->m_audio == output)
             return;
         old = std::move(m_impl->m_audioWorker);
@@ -430,7 +460,7 @@ void Engine::setSettings(const EngineSettings &settings)
 {
     // The caller's thread, like open(): m_info stays as it is meanwhile.
     {
-        std::lock_guard lock(m_impl->m_mutex);
+        MutexLock lock(m_impl->m_mutex);
         m_impl->m_settings = settings;
     }
     m_impl->m_cache.setBudget(
@@ -439,7 +469,7 @@ void Engine::setSettings(const EngineSettings &settings)
 
 EngineSettings Engine::settings() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_settings;
 }
 
@@ -455,19 +485,19 @@ void Engine::close()
 
 bool Engine::isOpen() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_open;
 }
 
 std::string Engine::path() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_open ? m_impl->m_path : std::string();
 }
 
 StreamInfo Engine::info() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return StreamInfo();
     StreamInfo info = m_impl->m_info;
@@ -479,19 +509,19 @@ StreamInfo Engine::info() const
 
 int64_t Engine::frameCount() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_open ? m_impl->estimatedCount() : 0;
 }
 
 bool Engine::indexComplete() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_indexComplete;
 }
 
 double Engine::duration() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
     return m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
@@ -499,7 +529,7 @@ double Engine::duration() const
 
 double Engine::frameTime(int64_t n) const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
     if (m_impl->m_index)
@@ -509,7 +539,7 @@ double Engine::frameTime(int64_t n) const
 
 int64_t Engine::frameAtTime(double t) const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
     if (m_impl->m_index)
@@ -522,7 +552,7 @@ int64_t Engine::frameAtTime(double t) const
 
 bool Engine::isStartPoint(int64_t n) const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_indexComplete || n < 0 || n >= m_impl->m_index->count())
         return false;
     return m_impl->m_index->startFor(n).anchor == n;
@@ -535,13 +565,13 @@ uint64_t Engine::requestFrame(int64_t n)
 
 uint64_t Engine::currentSerial() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_serial;
 }
 
 FramePtr Engine::currentFrame() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_current;
 }
 
@@ -562,14 +592,14 @@ void Engine::stop()
 
 Engine::PlayState Engine::playState() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_state;
 }
 
 double Engine::position() const
 {
     double t = m_impl->clockNow();
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     double end = m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
     return std::clamp(t, 0.0, std::max(0.0, end));
 }
@@ -577,7 +607,7 @@ double Engine::position() const
 int64_t Engine::positionFrame() const
 {
     double t = m_impl->clockNow();
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     if (m_impl->m_state != PlayState::Playing)
         return m_impl->m_target;
     if (m_impl->m_current)
@@ -587,38 +617,35 @@ int64_t Engine::positionFrame() const
 
 bool Engine::waitIndexComplete(int timeoutMs)
 {
-    std::unique_lock lock(m_impl->m_mutex);
-    return m_impl->m_indexCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        return m_impl->m_indexComplete || !m_impl->m_open || m_impl->m_quit;
-    }) && m_impl->m_indexComplete;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    MutexLock lock(m_impl->m_mutex);
+    while (!m_impl->m_indexComplete && m_impl->m_open && !m_impl->m_quit)
+        if (!lock.waitUntil(m_impl->m_indexCv, deadline))
+            break;
+    return m_impl->m_indexComplete;
 }
 
 FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
 {
     uint64_t serial = requestFrame(n);
-    std::unique_lock lock(m_impl->m_mutex);
-    bool ok = m_impl->m_frameCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-        [&] { return m_impl->m_quit || (m_impl->m_serial == serial && m_impl->m_delivered); });
-    if (!ok || m_impl->m_quit || m_impl->m_serial != serial)
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    MutexLock lock(m_impl->m_mutex);
+    while (!m_impl->m_quit && !(m_impl->m_serial == serial && m_impl->m_delivered))
+        if (!lock.waitUntil(m_impl->m_frameCv, deadline))
+            break;
+    if (m_impl->m_quit || m_impl->m_serial != serial || !m_impl->m_delivered)
         return nullptr;
     return m_impl->m_current;
 }
 
 bool Engine::waitIdle(int timeoutMs)
 {
-    std::unique_lock lock(m_impl->m_mutex);
-    // Waiting for a request newer than the one it served is not idle: the
-    // delivery thread may have answered that one from the cache before the
-    // video thread woke to prefetch around it.
-    auto idle = [&] {
-        return m_impl->m_videoWaiting && m_impl->m_videoWaitingServed == m_impl->m_serial
-            && m_impl->m_delivered
-            && m_impl->m_servingIndex == m_impl->m_index
-            && m_impl->m_state != PlayState::Playing;
-    };
-    m_impl->m_idleCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-        [&] { return idle() || m_impl->m_quit || !m_impl->m_open; });
-    return idle() && m_impl->m_open && !m_impl->m_quit;
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+    MutexLock lock(m_impl->m_mutex);
+    while (!m_impl->idleLocked() && !m_impl->m_quit && m_impl->m_open)
+        if (!lock.waitUntil(m_impl->m_idleCv, deadline))
+            break;
+    return m_impl->idleLocked() && m_impl->m_open && !m_impl->m_quit;
 }
 
 int64_t Engine::cacheBytesUsed() const
@@ -628,7 +655,7 @@ int64_t Engine::cacheBytesUsed() const
 
 EngineStats Engine::stats() const
 {
-    std::lock_guard lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_mutex);
     return m_impl->m_stats;
 }
 

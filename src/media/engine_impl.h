@@ -11,6 +11,7 @@
 #include "frame_cache.h"
 #include "frame_index.h"
 #include "memory_plan.h"
+#include "thread_annotations.h"
 #include "video_reader.h"
 
 #include <atomic>
@@ -38,9 +39,10 @@ public:
     uint64_t request(int64_t n);
     uint64_t play();
     void pause(bool dropSound);
-    double clockNow() const; // any thread; takes m_mutex
-    double clockLocked() const; // with m_mutex held
-    int64_t estimatedCount() const;
+    double clockNow() const EXCLUDES(m_mutex);
+    double clockLocked() const REQUIRES(m_mutex);
+    bool idleLocked() const REQUIRES(m_mutex); // for waitIdle()
+    int64_t estimatedCount() const REQUIRES(m_mutex);
 
     // Index thread.
     void indexMain();
@@ -144,12 +146,14 @@ public:
     void clearPlayQueue();
     // The presentation thread's steps: the frame to show next, once due (or
     // nullptr when it was dropped as late, or playback ended), and showing it.
-    FramePtr dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *serial);
+    FramePtr dueFrame(MutexLock &lock, uint64_t *serial) REQUIRES(m_mutex);
     void showPlayed(uint64_t serial, const FramePtr &frame);
     void startAudio(double fromSeconds);
     void stopAudio(bool dropSound);
 
-    // Set in open() before the threads start, constant until close().
+    // Set in open() before the threads start, constant until close() has
+    // joined them: written on the caller's thread only while no engine
+    // thread runs.
     std::string m_path;
     StreamInfo m_info;
     double m_videoStart = 0; // seconds of the first frame's timestamp in the file
@@ -166,39 +170,65 @@ public:
     std::unique_ptr<VideoReader> m_reader;
     int64_t m_runPictures = 0; // video thread: pictures decoded by the current decodeRun()
     int64_t m_runRedone = 0; // video thread: times it went back to decode one frame at a time
-    std::unique_ptr<AudioWorker> m_audioWorker; // caller's thread only
 
-    // m_mutex guards everything below; m_wake tells the video thread about
-    // a new request, play state, index or shutdown; m_indexCv the waiters of the index.
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_frameCv; // waitFrame()
-    std::condition_variable m_indexCv;
+    // Held while the frame callback runs (video and delivery threads), so
+    // that answers go out one at a time and in serial order. Taken before m_mutex.
+    Mutex m_callbackMutex ACQUIRED_BEFORE(m_mutex);
+
+    // Guards the shared state below. Each thread that sleeps has a wake-up of
+    // its own, signalled by whoever changes what it waits for.
+    mutable Mutex m_mutex;
+    std::condition_variable m_videoWake; // a new request, play state, index, room in the play queue, shutdown
+    std::condition_variable m_deliveryWake; // a new request, the first serving index, shutdown
+    std::condition_variable m_presentWake; // a frame queued, play state, shutdown
+    std::condition_variable m_frameCv; // waitFrame(): a request answered
+    std::condition_variable m_indexCv; // waitIndexComplete()
     std::condition_variable m_idleCv; // waitIdle()
-    bool m_open = false;
-    bool m_videoWaiting = false; // the video thread has done all it will until the next request
-    uint64_t m_videoWaitingServed = 0; // the serial of the request it did all that for
-    bool m_quit = false;
-    IndexPtr m_index; // provisional, then exact
-    IndexPtr m_servingIndex; // the one the video thread and the cache number frames by
-    uint64_t m_generation = 0; // counts the index switches (cache cleared each time)
-    bool m_indexComplete = false; // m_index is the exact one
-    bool m_indexFailed = false;
-    int64_t m_target = 0;
-    uint64_t m_serial = 0;
-    bool m_delivered = true;
-    int m_direction = 1;
+
+    // The clip.
+    bool m_open GUARDED_BY(m_mutex) = false;
+    bool m_quit GUARDED_BY(m_mutex) = false;
+    EngineSettings m_settings GUARDED_BY(m_mutex);
+
+    // The index slot: filled by the index thread, taken up by the video thread.
+    IndexPtr m_index GUARDED_BY(m_mutex); // provisional, then exact
+    // The one the video thread and the cache number frames by.
+    IndexPtr m_servingIndex GUARDED_BY(m_mutex);
+    // Counts the index switches (cache cleared each time).
+    uint64_t m_generation GUARDED_BY(m_mutex) = 0;
+    bool m_indexComplete GUARDED_BY(m_mutex) = false; // m_index is the exact one
+    bool m_indexFailed GUARDED_BY(m_mutex) = false;
+
+    // The request box: what the caller asked for and the answer handed out.
+    int64_t m_target GUARDED_BY(m_mutex) = 0;
+    uint64_t m_serial GUARDED_BY(m_mutex) = 0;
+    bool m_delivered GUARDED_BY(m_mutex) = true;
+    int m_direction GUARDED_BY(m_mutex) = 1;
     // Earlier targets of a forward run of requests, not yet shown, ascending. A
     // frame among them that the decoder passes on its way to m_target is shown,
     // so that the picture follows requests that come faster than frames decode
     // (timed stepping every millisecond) instead of every answer being overtaken.
-    std::vector<int64_t> m_passedTargets;
-    PlayState m_state = PlayState::Stopped;
-    FramePtr m_current;
-    EngineStats m_stats; // counted in deliver()
-    double m_playFrom = 0; // clip seconds where the clock started
-    SteadyClock::time_point m_playSince;
-    double m_playPosition = 0; // last frame time shown by playback
+    std::vector<int64_t> m_passedTargets GUARDED_BY(m_mutex);
+    FramePtr m_current GUARDED_BY(m_mutex);
+    EngineStats m_stats GUARDED_BY(m_mutex); // counted in deliver()
+    // The video thread has done all it will until the next request.
+    bool m_videoWaiting GUARDED_BY(m_mutex) = false;
+    // The serial of the request it did all that for.
+    uint64_t m_videoWaitingServed GUARDED_BY(m_mutex) = 0;
+    std::function<void(const FramePtr &, uint64_t)> m_frameCb GUARDED_BY(m_mutex);
+    std::function<void()> m_indexCb GUARDED_BY(m_mutex);
+
+    // The play clock.
+    PlayState m_state GUARDED_BY(m_mutex) = PlayState::Stopped;
+    double m_playFrom GUARDED_BY(m_mutex) = 0; // clip seconds where the clock started
+    SteadyClock::time_point m_playSince GUARDED_BY(m_mutex);
+    double m_playPosition GUARDED_BY(m_mutex) = 0; // last frame time shown by playback
+    // The audio clock as last read, and when it last moved: once the sound
+    // has run out, the clock goes on steadily from there.
+    mutable double m_lastAudioClock GUARDED_BY(m_mutex) = -1;
+    mutable SteadyClock::time_point m_lastAudioChange GUARDED_BY(m_mutex);
+    std::function<void()> m_endCb GUARDED_BY(m_mutex);
+
     // Frames playback decoded for the presentation thread to show, in order.
     struct PlayQueue
     {
@@ -208,20 +238,12 @@ public:
         double frameDur = 0;
         bool showing = false; // the presentation thread is handing one out
     };
-    PlayQueue m_playQueue;
-    // The audio clock as last read, and when it last moved: once the sound
-    // has run out, the clock goes on steadily from there.
-    mutable double m_lastAudioClock = -1;
-    mutable SteadyClock::time_point m_lastAudioChange;
-    EngineSettings m_settings;
-    AudioOutput *m_audio = nullptr;
-    std::function<void(const FramePtr &, uint64_t)> m_frameCb;
-    std::function<void()> m_indexCb;
-    std::function<void()> m_endCb;
+    PlayQueue m_playQueue GUARDED_BY(m_mutex);
 
-    // Held while the frame callback runs (video and delivery threads), so
-    // that answers go out one at a time and in serial order. Taken before m_mutex.
-    std::mutex m_callbackMutex;
+    // The sound: written on the caller's thread only, under m_mutex because
+    // the clock reads them on the presentation and video threads.
+    AudioOutput *m_audio GUARDED_BY(m_mutex) = nullptr;
+    std::unique_ptr<AudioWorker> m_audioWorker GUARDED_BY(m_mutex);
 
     std::thread m_indexThread;
     std::thread m_videoThread;

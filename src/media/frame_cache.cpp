@@ -8,14 +8,14 @@ namespace media {
 
 void FrameCache::setBudget(int64_t bytes)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_budget = std::max<int64_t>(0, bytes);
     trim();
 }
 
 void FrameCache::setReserveFrames(int64_t frames)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_reserveFrames = std::max<int64_t>(0, frames);
     trim();
 }
@@ -28,7 +28,7 @@ int64_t FrameCache::limitLocked() const
 
 void FrameCache::setFocus(int64_t frame, int direction, Keep keep)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_focus = frame;
     m_direction = direction < 0 ? -1 : 1;
     m_keep = keep;
@@ -36,7 +36,7 @@ void FrameCache::setFocus(int64_t frame, int direction, Keep keep)
 
 void FrameCache::insert(const FramePtr &frame)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     auto &slot = m_frames[frame->index()];
     if (slot)
         m_bytes -= int64_t(slot->bytes());
@@ -68,20 +68,20 @@ void FrameCache::trim()
 
 FramePtr FrameCache::find(int64_t n) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     auto it = m_frames.find(n);
     return it == m_frames.end() ? nullptr : it->second;
 }
 
 bool FrameCache::contains(int64_t n) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_frames.count(n) != 0;
 }
 
 int64_t FrameCache::firstMissingFrom(int64_t from, int64_t limit) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     int64_t n = from;
     for (auto it = m_frames.find(n); it != m_frames.end() && it->first == n && n < limit; ++it)
         ++n;
@@ -90,7 +90,7 @@ int64_t FrameCache::firstMissingFrom(int64_t from, int64_t limit) const
 
 int64_t FrameCache::runStart(int64_t n) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     auto it = m_frames.find(n);
     if (it == m_frames.end())
         return n + 1;
@@ -106,25 +106,25 @@ int64_t FrameCache::runStart(int64_t n) const
 
 int64_t FrameCache::capacityFrames() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_frameBytes > 0 ? limitLocked() / m_frameBytes : 0;
 }
 
 int64_t FrameCache::bytesUsed() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_bytes;
 }
 
 int64_t FrameCache::budget() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_budget;
 }
 
 void FrameCache::clear()
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_frames.clear();
     m_bytes = 0;
 }

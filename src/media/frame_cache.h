@@ -6,9 +6,9 @@
 // heading for. Thread-safe: every member takes m_mutex, which guards all fields.
 
 #include "engine.h"
+#include "thread_annotations.h"
 
 #include <map>
-#include <mutex>
 
 namespace media {
 
@@ -41,18 +41,18 @@ public:
     void clear();
 
 private:
-    void trim();
-    int64_t limitLocked() const;
+    void trim() REQUIRES(m_mutex);
+    int64_t limitLocked() const REQUIRES(m_mutex);
 
-    mutable std::mutex m_mutex;
-    std::map<int64_t, FramePtr> m_frames;
-    int64_t m_bytes = 0;
-    int64_t m_budget = defaultCacheBytes;
-    int64_t m_focus = 0;
-    int m_direction = 1;
-    Keep m_keep = Keep::AroundFocus;
-    int64_t m_frameBytes = 0; // size of the last frame added
-    int64_t m_reserveFrames = 0;
+    mutable Mutex m_mutex;
+    std::map<int64_t, FramePtr> m_frames GUARDED_BY(m_mutex);
+    int64_t m_bytes GUARDED_BY(m_mutex) = 0;
+    int64_t m_budget GUARDED_BY(m_mutex) = defaultCacheBytes;
+    int64_t m_focus GUARDED_BY(m_mutex) = 0;
+    int m_direction GUARDED_BY(m_mutex) = 1;
+    Keep m_keep GUARDED_BY(m_mutex) = Keep::AroundFocus;
+    int64_t m_frameBytes GUARDED_BY(m_mutex) = 0; // size of the last frame added
+    int64_t m_reserveFrames GUARDED_BY(m_mutex) = 0;
 };
 
 } // namespace media

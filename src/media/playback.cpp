@@ -22,7 +22,7 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     run.frameDur
         = run.count > 1 ? run.index->duration() / double(run.count) : 1.0 / tuning::fallbackFps;
     const auto queued = int64_t(std::ceil(tuning::playQueueSeconds / run.frameDur));
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     run.next = m_current ? m_current->index() + 1 : m_target + 1;
     m_playQueue.serial = serial;
     m_playQueue.frames.clear();
@@ -40,7 +40,7 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
 
 bool Engine::Impl::stillPlaying(const PlayRun &run) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_state == PlayState::Playing && m_serial == run.serial && !m_quit
         && m_index == run.index;
 }
@@ -49,12 +49,12 @@ void Engine::Impl::finishPlayback(const PlayRun &run)
 {
     // Wait out the last frame, then report the end once.
     while (stillPlaying(run) && (clockNow() < run.index->duration() || !playQueueEmpty())) {
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, tuning::endPoll);
+        MutexLock lock(m_mutex);
+        lock.waitFor(m_videoWake, tuning::endPoll);
     }
     std::function<void()> cb;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (m_state != PlayState::Playing || m_serial != run.serial)
             return;
         m_state = PlayState::Stopped;
@@ -91,7 +91,7 @@ bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pa
     const auto t0 = SteadyClock::now();
     decodeRun(until, until, until, std::max(upto, missing), std::max(missing, late));
     notePace(run, SteadyClock::now() - t0, m_runPictures);
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_stats.playPictures += m_runPictures;
     return true;
 }
@@ -105,7 +105,7 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
 {
     int64_t focus = run.next;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!m_playQueue.frames.empty())
             focus = m_playQueue.frames.front()->index();
     }
@@ -144,60 +144,59 @@ bool Engine::Impl::waitForRoom(PlayRun &run)
 {
     while (stillPlaying(run)) {
         {
-            std::lock_guard lock(m_mutex);
+            MutexLock lock(m_mutex);
             if (m_playQueue.frames.size() < m_playQueue.capacity)
                 return true;
         }
         if (leadOf(run) < run.aheadFrames
             && decodeAhead(run, run.next + 1, run.next + run.aheadFrames, Pace::OnePicture))
             continue;
-        std::unique_lock lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (m_playQueue.frames.size() < m_playQueue.capacity)
             return true;
-        m_wake.wait_for(lock, std::chrono::duration<double>(tuning::maxPlaySleep));
+        lock.waitFor(m_videoWake, std::chrono::duration<double>(tuning::maxPlaySleep));
     }
     return false;
 }
 
 void Engine::Impl::queueToShow(const PlayRun &run, FramePtr frame)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (m_playQueue.serial != run.serial)
         return;
     m_playQueue.frames.push_back(std::move(frame));
-    m_wake.notify_all();
+    m_presentWake.notify_all();
 }
 
 bool Engine::Impl::playQueueEmpty() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     return m_playQueue.frames.empty() && !m_playQueue.showing;
 }
 
 void Engine::Impl::clearPlayQueue()
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_playQueue.frames.clear();
 }
 
-FramePtr Engine::Impl::dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *serial)
+FramePtr Engine::Impl::dueFrame(MutexLock &lock, uint64_t *serial)
 {
-    m_wake.wait(lock, [&] {
-        return m_quit
-            || (m_state == PlayState::Playing && m_serial == m_playQueue.serial
-                && !m_playQueue.frames.empty());
-    });
+    while (!m_quit
+        && !(m_state == PlayState::Playing && m_serial == m_playQueue.serial
+            && !m_playQueue.frames.empty()))
+        lock.wait(m_presentWake);
     if (m_quit)
         return nullptr;
     FramePtr frame = m_playQueue.frames.front();
     const double wait = frame->time() - clockLocked();
     if (wait > 0) {
         const auto sleep = std::chrono::duration<double>(std::min(wait, tuning::maxPlaySleep));
-        m_wake.wait_for(lock, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
+        lock.waitFor(m_presentWake, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
         return nullptr; // due now, or paused meanwhile: look again
     }
     m_playQueue.frames.pop_front();
-    m_wake.notify_all(); // room in the queue
+    m_videoWake.notify_all(); // room in the queue
     // Late, and a later frame is due already: it would replace this one at once.
     const double now = clockLocked();
     if (frame->time() + tuning::lateFrames * m_playQueue.frameDur < now
@@ -211,16 +210,16 @@ FramePtr Engine::Impl::dueFrame(std::unique_lock<std::mutex> &lock, uint64_t *se
 void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
 {
     const bool shown = deliver(frame, serial, true);
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_stats.playShown += shown ? 1 : 0;
     m_playQueue.showing = false;
     m_playPosition = frame->time();
-    m_wake.notify_all(); // finishPlayback() waits for the last one
+    m_videoWake.notify_all(); // finishPlayback() waits for the last one
 }
 
 void Engine::Impl::presentMain()
 {
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     while (!m_quit) {
         uint64_t serial = 0;
         FramePtr frame = dueFrame(lock, &serial);

@@ -12,7 +12,7 @@ namespace media {
 
 Engine::Impl::Goal Engine::Impl::goal() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     Goal g;
     g.target = m_target;
     g.serial = m_serial;
@@ -37,10 +37,10 @@ int64_t Engine::Impl::answerFrom(const Goal &g) const
 bool Engine::Impl::deliver(
     const FramePtr &frame, uint64_t serial, bool playback, uint64_t generation)
 {
-    std::lock_guard callbackLock(m_callbackMutex);
+    MutexLock callbackLock(m_callbackMutex);
     std::function<void(const FramePtr &, uint64_t)> cb;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (serial != m_serial || m_quit)
             return false; // stale: a newer request or play() came in meanwhile
         if (m_servingIndex != m_index)
@@ -70,11 +70,11 @@ bool Engine::Impl::deliver(
 
 void Engine::Impl::deliverPassed(const FramePtr &frame)
 {
-    std::lock_guard callbackLock(m_callbackMutex);
+    MutexLock callbackLock(m_callbackMutex);
     std::function<void(const FramePtr &, uint64_t)> cb;
     uint64_t serial;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         const int64_t n = frame->index();
         if (m_quit || m_delivered || m_state == PlayState::Playing || m_servingIndex != m_index
             || n >= m_target || (m_current && m_current->index() >= n)
@@ -226,13 +226,12 @@ bool Engine::Impl::prefetchStep()
 void Engine::Impl::deliveryMain()
 {
     uint64_t seen = 0;
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     while (true) {
-        m_wake.wait(lock, [&] {
-            return m_quit
-                || (m_serial != seen && !m_delivered && m_state != PlayState::Playing
-                    && m_servingIndex);
-        });
+        while (!m_quit
+            && !(m_serial != seen && !m_delivered && m_state != PlayState::Playing
+                && m_servingIndex))
+            lock.wait(m_deliveryWake);
         if (m_quit)
             return;
         seen = m_serial;
@@ -249,19 +248,20 @@ void Engine::Impl::deliveryMain()
 
 IndexPtr Engine::Impl::waitForFirstIndex()
 {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [&] { return m_quit || m_index; });
+    MutexLock lock(m_mutex);
+    while (!m_quit && !m_index)
+        lock.wait(m_videoWake);
     if (m_quit)
         return nullptr;
     m_reader->setIndex(m_index);
     m_servingIndex = m_index;
-    m_wake.notify_all();
+    m_deliveryWake.notify_all();
     return m_index;
 }
 
 bool Engine::Impl::switchToNewIndex(IndexPtr &serving)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLock lock(m_mutex);
     if (m_quit)
         return false;
     if (m_index == serving)
@@ -303,7 +303,7 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
     for (int64_t n = g.target; n >= 0 && !nearest && g.target - n < tuning::nearestFrameSearch; --n)
         nearest = m_cache.find(n);
     {
-        std::lock_guard lock(m_mutex);
+        MutexLock lock(m_mutex);
         if (!nearest)
             nearest = m_current;
         if (!nearest) {
@@ -334,14 +334,12 @@ bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
 
 void Engine::Impl::waitForNextRequest(const Goal &g, const IndexPtr &serving)
 {
-    std::unique_lock lock(m_mutex);
+    MutexLock lock(m_mutex);
     m_videoWaiting = true;
     m_videoWaitingServed = g.serial;
     m_idleCv.notify_all();
-    m_wake.wait(lock, [&] {
-        return m_quit || m_serial != g.serial || m_state == PlayState::Playing
-            || m_index != serving;
-    });
+    while (!m_quit && m_serial == g.serial && m_state != PlayState::Playing && m_index == serving)
+        lock.wait(m_videoWake);
     m_videoWaiting = false;
 }
 
