@@ -4,7 +4,7 @@
 // resamples it to AudioFormat (48 kHz stereo s16) and writes it to the
 // AudioOutput until stopped. Started and stopped from the caller's thread.
 
-#include "engine.h"
+#include "audio_sink.h"
 #include "media_input.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // Owning pointers for FFmpeg objects, each with its own free function, and
 // the one place where an AVERROR becomes a MediaError.
 
-#include "engine.h"
+#include "media_error.h"
 
 #include <memory>
 #include <string>

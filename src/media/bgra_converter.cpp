@@ -1,4 +1,5 @@
-#include "engine.h"
+#include "bgra_converter.h"
+
 #include "sws_colour.h"
 
 extern "C" {
@@ -9,11 +10,54 @@ extern "C" {
 
 namespace media {
 
-BgraConverter::BgraConverter() = default;
+BgraConverter::BgraConverter(Scaling scaling)
+    : m_scaling(scaling)
+{
+}
 
 BgraConverter::~BgraConverter()
 {
     sws_freeContext(m_sws);
+}
+
+int BgraConverter::flagsFor(bool sameSize) const
+{
+    if (m_scaling == Scaling::Fast)
+        return sameSize ? SWS_POINT : SWS_BILINEAR;
+    const int exact = SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    return (sameSize ? SWS_POINT : SWS_BICUBIC) | exact;
+}
+
+bool BgraConverter::prepare(const VideoFrame &frame, int dstWidth, int dstHeight)
+{
+    const AVFrame *f = frame.avFrame();
+    bool fullRange = false;
+    const AVPixelFormat src = swsSourceFormat(f, fullRange);
+    if (!m_sws || f->width != m_srcWidth || f->height != m_srcHeight || src != m_srcFormat
+        || dstWidth != m_dstWidth || dstHeight != m_dstHeight) {
+        sws_freeContext(m_sws);
+        m_sws = sws_getContext(f->width, f->height, src, dstWidth, dstHeight, AV_PIX_FMT_BGRA,
+            flagsFor(dstWidth == f->width && dstHeight == f->height), nullptr, nullptr, nullptr);
+        m_srcWidth = f->width;
+        m_srcHeight = f->height;
+        m_srcFormat = src;
+        m_dstWidth = dstWidth;
+        m_dstHeight = dstHeight;
+        m_colorspace = -1;
+    }
+    if (!m_sws)
+        return false;
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(src);
+    const int colorspace = swsColorspace(f);
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    if (yuv && (colorspace != m_colorspace || fullRange != m_fullRange)) {
+        // Brightness 0, contrast and saturation 1.0 (16.16 fixed point); full-range output.
+        sws_setColorspaceDetails(m_sws, sws_getCoefficients(colorspace), fullRange ? 1 : 0,
+            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+        m_colorspace = colorspace;
+        m_fullRange = fullRange;
+    }
+    return true;
 }
 
 bool BgraConverter::convert(
@@ -22,26 +66,11 @@ bool BgraConverter::convert(
     const AVFrame *f = frame.avFrame();
     if (!f || !dst || dstWidth <= 0 || dstHeight <= 0 || f->width <= 0 || f->height <= 0)
         return false;
-    bool fullRange = false;
-    const AVPixelFormat src = swsSourceFormat(f, fullRange);
-    int flags = SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
-    if (dstWidth == f->width && dstHeight == f->height)
-        flags = SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
-    m_sws = sws_getCachedContext(m_sws, f->width, f->height, src, dstWidth, dstHeight,
-        AV_PIX_FMT_BGRA, flags, nullptr, nullptr, nullptr);
-    if (!m_sws)
+    if (!prepare(frame, dstWidth, dstHeight))
         return false;
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(src);
-    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int *coefs = sws_getCoefficients(swsColorspace(f));
-        const int *dstCoefs = sws_getCoefficients(SWS_CS_DEFAULT);
-        // brightness 0, contrast and saturation 1.0 in 16.16 fixed point
-        sws_setColorspaceDetails(m_sws, coefs, fullRange ? 1 : 0, dstCoefs, 1, 0, 1 << 16, 1 << 16);
-    }
     uint8_t *dstData[4] = { dst, nullptr, nullptr, nullptr };
-    int dstLines[4] = { dstStride, 0, 0, 0 };
-    int rows = sws_scale(m_sws, f->data, f->linesize, 0, f->height, dstData, dstLines);
-    return rows == dstHeight;
+    const int dstLines[4] = { dstStride, 0, 0, 0 };
+    return sws_scale(m_sws, f->data, f->linesize, 0, f->height, dstData, dstLines) == dstHeight;
 }
 
 } // namespace media

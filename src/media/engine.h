@@ -58,168 +58,19 @@
 //   recovery points only) are exact too: decoding starts early enough that
 //   the frame asked for is clean, as the sequential decode shows it.
 
+#include "audio_sink.h"
+#include "engine_settings.h"
+#include "engine_stats.h"
+#include "media_error.h"
+#include "stream_info.h"
+#include "video_frame.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
-struct AVFrame;
-struct SwsContext;
-
 namespace media {
-
-// Any failure of the engine: a file that cannot be opened, a call that needs
-// a clip with none open. what() is one line, fit to show to a user.
-class MediaError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Facts about the chosen video stream, known as soon as open() returns.
-struct StreamInfo
-{
-    int width = 0; // coded picture size in pixels
-    int height = 0;
-    int sarNum = 1; // sample (pixel) aspect ratio; 1:1 when unknown
-    int sarDen = 1;
-    int rotation = 0; // clockwise degrees to rotate for display: 0, 90, 180 or 270
-    double fps = 0; // average frame rate: frames / length once the index is complete,
-                    // the container's figure before
-    std::string codec; // decoder name, e.g. "h264"
-    std::string container; // demuxer name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
-    bool hasAudio = false; // a decodable audio stream was found
-};
-
-// One decoded picture, as the decoder gave it (YUV or whatever the stream
-// holds). Immutable and shared: the cache, the engine and the player layer
-// may hold the same frame at once, from any thread.
-class VideoFrame
-{
-public:
-    VideoFrame(AVFrame *frame, int64_t index, double time); // takes ownership
-    ~VideoFrame();
-    VideoFrame(const VideoFrame &) = delete;
-    VideoFrame &operator=(const VideoFrame &) = delete;
-
-    int64_t index() const { return m_index; } // frame number, from 0
-    double time() const { return m_time; } // seconds since frame 0
-    int width() const;
-    int height() const;
-    size_t bytes() const; // memory held by the picture
-    const AVFrame *avFrame() const { return m_frame; }
-
-private:
-    AVFrame *m_frame;
-    int64_t m_index;
-    double m_time;
-};
-using FramePtr = std::shared_ptr<const VideoFrame>;
-
-// Converts frames to 32-bit BGRA (QImage::Format_RGB32 on little-endian) at any
-// size with swscale, using the stream's own colour matrix and range (BT.709
-// when the stream says so or is HD and says nothing). Keeps its swscale
-// context between calls: use one converter per thread.
-class BgraConverter
-{
-public:
-    BgraConverter();
-    ~BgraConverter();
-    BgraConverter(const BgraConverter &) = delete;
-    BgraConverter &operator=(const BgraConverter &) = delete;
-
-    // Writes dstWidth x dstHeight pixels to dst (dstStride bytes per row).
-    // Returns false when the frame cannot be converted.
-    bool convert(const VideoFrame &frame, uint8_t *dst, int dstWidth, int dstHeight, int dstStride);
-
-private:
-    SwsContext *m_sws = nullptr;
-};
-
-// The one audio format the engine hands out.
-struct AudioFormat
-{
-    static constexpr int sampleRate = 48000;
-    static constexpr int channels = 2; // interleaved, signed 16-bit
-};
-
-// Sound output, implemented by the player layer (e.g. over QAudioSink with a
-// ring buffer in between). Every member is called on the engine's audio
-// thread, or on the video thread for playedFrames(); implementations must be
-// thread-safe and must never block for long.
-class AudioOutput
-{
-public:
-    virtual ~AudioOutput() = default;
-    // Starts a new run of sound: drop anything buffered and count played
-    // frames from 0 again. Called before the first write() of each play().
-    virtual void reset() = 0;
-    // Offers `frames` interleaved stereo frames (2 * frames samples). Returns
-    // how many it took (0 when its buffer is full; the engine offers the rest
-    // again shortly).
-    virtual int write(const int16_t *samples, int frames) = 0;
-    // Frames actually played out since reset(); the engine's master clock.
-    // A negative value means there is no device: the engine then runs on a
-    // steady clock and stops writing.
-    virtual int64_t playedFrames() = 0;
-    // Pause or resume the device without dropping what is buffered.
-    virtual void setPaused(bool paused) = 0;
-};
-
-// Default budget of decoded pictures for pictures up to 1920x1080, in bytes.
-constexpr int64_t defaultCacheBytes = int64_t(512) << 20;
-// Default ceiling of the budget for pictures up to 3840x2160: beside the
-// decoder's frame threads it holds about 90 frames there, a whole group of
-// pictures of most phones. Past 4K the ceiling grows with the width.
-constexpr int64_t defaultMaxCacheBytes = int64_t(1536) << 20;
-
-// Engine settings; change them with Engine::setSettings at any time (the
-// cache budget applies at once, the thread count from the next open()).
-struct EngineSettings
-{
-    // Budget of decoded pictures: the cache plus the pictures the decoders
-    // themselves hold (and their tables) stay within it. For pictures up to
-    // 1920x1080 it is cacheBytes; larger pictures get a budget that grows
-    // with their area, so that as many frames fit as at 1080p, up to
-    // maxCacheBytes at 3840x2160 and past that up to maxCacheBytes times
-    // the width's ratio to 3840, within a quarter of the machine's memory.
-    int64_t cacheBytes = defaultCacheBytes;
-    int64_t maxCacheBytes = defaultMaxCacheBytes;
-    int decodeThreads = 0; // frame threads; 0 = chosen by the CPUs the process may use
-                           // (fewer where the pictures would not fit the budget)
-};
-
-// How the requests of the open clip were answered, counted since open().
-struct EngineStats
-{
-    int64_t answeredFromCache = 0; // the frame was decoded before it was asked for
-    int64_t answeredByDecoding = 0; // the answer waited for its frame to be decoded
-    // Pictures the decoder gave out in the run that made the last answer by
-    // decoding, up to and including the frame asked for: every pass counts
-    // (a seek retried from an earlier start point, a run decoded again);
-    // frames that no other refers to and that lie before it are not decoded
-    // at all. Pictures the decoder keeps to itself (those before a recovery
-    // point's refresh is complete) are not counted.
-    int64_t lastAnswerPictures = 0;
-    // Decoding runs that went back to their start to decode it again one
-    // frame at a time because the decoder reported damage, as of the last
-    // answer by decoding (a clean clip has none).
-    int64_t runsRedoneExactly = 0;
-    // Of those, the ones in the run that made the last answer by decoding.
-    int64_t lastAnswerRunsRedone = 0;
-    // Playback: pictures decoded while playing, and frames shown.
-    int64_t playPictures = 0;
-    int64_t playShown = 0;
-};
-
-// The memory of this machine, in bytes (0 where it cannot be known).
-int64_t physicalMemoryBytes();
-
-// The budget of decoded pictures for pictures of width x height on a machine
-// of `physicalBytes` of memory (0: unknown).
-int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height,
-    int64_t physicalBytes = physicalMemoryBytes());
 
 // One open movie file (or none). Not copyable; owns its threads.
 class Engine

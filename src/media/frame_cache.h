@@ -5,7 +5,8 @@
 // first, those on the side already passed sooner than those the user is
 // heading for. Thread-safe: every member takes m_mutex, which guards all fields.
 
-#include "engine.h"
+#include "engine_settings.h"
+#include "video_frame.h"
 #include "thread_annotations.h"
 
 #include <map>

@@ -1,6 +1,6 @@
 #include "memory_plan.h"
 
-#include "engine.h"
+#include "media_error.h"
 #include "engine_tuning.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "video_frame.h"
 
 extern "C" {
 #include <libavutil/frame.h>

@@ -3,6 +3,7 @@
 // Helpers of the engine tests: where the clips are, a plain sequential
 // decode as the reference, and reading the number drawn into a frame.
 
+#include "bgra_converter.h"
 #include "engine.h"
 #include "frame_code.h"
 

@@ -1,5 +1,7 @@
 #include "png_writer.h"
 
+#include "bgra_converter.h"
+
 #include <fstream>
 #include <memory>
 #include <vector>
