@@ -14,8 +14,8 @@ extern "C" {
 
 namespace media {
 
-AudioWorker::AudioWorker(std::string path, int stream, double clipOffset, AudioOutput *output)
-    : m_path(std::move(path))
+AudioWorker::AudioWorker(MovieFilePtr file, int stream, double clipOffset, AudioOutput *output)
+    : m_file(std::move(file))
     , m_stream(stream)
     , m_clipOffset(clipOffset)
     , m_output(output)
@@ -55,7 +55,7 @@ namespace {
     class SoundRun
     {
     public:
-        SoundRun(const std::string &path, int stream, double clipOffset, double from,
+        SoundRun(const MovieFilePtr &file, int stream, double clipOffset, double from,
             AudioOutput *output, Interrupter *interrupter, std::atomic<bool> *writing);
         void play(); // until the end of the sound or a stop
 
@@ -80,7 +80,7 @@ namespace {
         bool m_started = false; // the first samples of this run went out
     };
 
-    SoundRun::SoundRun(const std::string &path, int stream, double clipOffset, double from,
+    SoundRun::SoundRun(const MovieFilePtr &file, int stream, double clipOffset, double from,
         AudioOutput *output, Interrupter *interrupter, std::atomic<bool> *writing)
         : m_stream(stream)
         , m_clipOffset(clipOffset)
@@ -89,7 +89,7 @@ namespace {
         , m_interrupter(interrupter)
         , m_writing(writing)
     {
-        m_fmt = openInput(path, interrupter);
+        m_fmt = openInput(file, interrupter);
         if (m_stream < 0 || unsigned(m_stream) >= m_fmt->nb_streams)
             throw MediaError("no such audio stream");
         discardAllBut(m_fmt.get(), m_stream);
@@ -197,7 +197,7 @@ namespace {
 void AudioWorker::run()
 {
     try {
-        SoundRun run(m_path, m_stream, m_clipOffset, m_from, m_output, &m_interrupter, &m_writing);
+        SoundRun run(m_file, m_stream, m_clipOffset, m_from, m_output, &m_interrupter, &m_writing);
         run.play();
     } catch (const MediaError &) {
         // No sound for this run; video goes on.

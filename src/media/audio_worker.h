@@ -16,7 +16,7 @@ class AudioWorker
 {
 public:
     // clipOffset: seconds of the video's first frame in the file's timeline.
-    AudioWorker(std::string path, int stream, double clipOffset, AudioOutput *output);
+    AudioWorker(MovieFilePtr file, int stream, double clipOffset, AudioOutput *output);
     ~AudioWorker(); // stops and joins
 
     void start(double fromSeconds); // clip seconds
@@ -30,7 +30,7 @@ public:
 private:
     void run();
 
-    std::string m_path;
+    MovieFilePtr m_file;
     int m_stream;
     double m_clipOffset;
     AudioOutput *m_output;

@@ -16,9 +16,10 @@ extern "C" {
 
 namespace media {
 
+// Closes the demuxer and the byte reader openInput gave it.
 struct FormatCloser
 {
-    void operator()(AVFormatContext *p) const { avformat_close_input(&p); }
+    void operator()(AVFormatContext *p) const;
 };
 struct CodecFreer
 {

@@ -51,8 +51,10 @@ void Engine::Impl::open(const std::string &path)
     };
     StreamInfo info;
     AvFramePtr first;
+    MovieFilePtr file;
     try {
-        m_reader = std::make_unique<VideoReader>(path, threadsFor, &m_interrupter);
+        file = MovieFile::open(path);
+        m_reader = std::make_unique<VideoReader>(file, threadsFor, &m_interrupter);
         // Until the index is built its decoding pass may hold pictures too.
         m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
         AVFormatContext *fmt = m_reader->format();
@@ -91,6 +93,7 @@ void Engine::Impl::open(const std::string &path)
     }
     m_interrupter.clearDeadline();
     m_path = path;
+    m_file = std::move(file);
     m_info = info;
     m_plan = plan;
     FramePtr frame0 = makeShared(std::move(first), 0);
@@ -152,6 +155,7 @@ void Engine::Impl::close()
     m_reader.reset();
     m_cache.clear();
     m_path.clear();
+    m_file.reset();
     m_info = {};
 }
 
@@ -269,7 +273,7 @@ void Engine::Impl::startAudio(double fromSeconds)
             return;
         if (!m_audioWorker)
             m_audioWorker
-                = std::make_unique<AudioWorker>(m_path, m_audioStream, m_videoStart, m_audio);
+                = std::make_unique<AudioWorker>(m_file, m_audioStream, m_videoStart, m_audio);
         worker = m_audioWorker.get();
         output = m_audio;
     }
@@ -359,7 +363,7 @@ void Engine::Impl::indexMain()
         m_videoWake.notify_all();
     };
     try {
-        index = buildFrameIndex(m_path, &m_interrupter, m_plan.indexThreads, provisional);
+        index = buildFrameIndex(m_file, &m_interrupter, m_plan.indexThreads, provisional);
     } catch (const MediaError &) {
         index = singleFrameIndex();
     }

@@ -155,6 +155,7 @@ public:
     // joined them: written on the caller's thread only while no engine
     // thread runs.
     std::string m_path;
+    MovieFilePtr m_file; // every reader of the session reads this one open file
     StreamInfo m_info;
     double m_videoStart = 0; // seconds of the first frame's timestamp in the file
     double m_estDuration = 0;

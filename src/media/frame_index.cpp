@@ -296,10 +296,10 @@ namespace {
 
     // What a sequential decode of the whole video stream hands out.
     DecoderOutputs decodeWholeStream(
-        const std::string &path, int streamIndex, int threads, Interrupter *interrupter)
+        const MovieFilePtr &file, int streamIndex, int threads, Interrupter *interrupter)
     {
         // A fresh demuxer reads the file from its head exactly as a sequential decode does.
-        FormatPtr fmtOwner = openInput(path, interrupter);
+        FormatPtr fmtOwner = openInput(file, interrupter);
         AVFormatContext *fmt = fmtOwner.get();
         if (streamIndex >= int(fmt->nb_streams))
             throw MediaError("the streams changed while reading");
@@ -469,10 +469,10 @@ bool indexNeedsDecoding(const AVFormatContext *fmt)
     return !std::strstr(name, "mov") && !std::strstr(name, "matroska");
 }
 
-IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
+IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass)
 {
-    FormatPtr fmt = openInput(path, interrupter);
+    FormatPtr fmt = openInput(file, interrupter);
     int streamIndex = findVideoStream(fmt.get());
     if (streamIndex < 0)
         throw MediaError("no video stream");
@@ -507,11 +507,11 @@ IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int 
         const bool avi = !std::strcmp(name, "avi");
         if ((byteSeek || avi) && pass == DecodingPass::AsNeeded)
             outputs = outputsFromPackets(
-                path, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
+                file, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
         if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
             index.setDamageUnchecked();
         if (!outputs && !interrupter->shouldStop()) {
-            outputs = decodeWholeStream(path, streamIndex, threads, interrupter);
+            outputs = decodeWholeStream(file, streamIndex, threads, interrupter);
             cost.decodedFrames += int64_t(outputs->size());
             cost.wholeStreamDecoded = true;
         }

@@ -154,7 +154,7 @@ enum class DecodingPass { AsNeeded, WholeStream };
 // that cannot prove it, by decoding the whole stream; `provisional` first
 // receives a near index from the packets' timestamps to work with
 // meanwhile. Decoding uses `threads` frame threads.
-IndexPtr buildFrameIndex(const std::string &path, Interrupter *interrupter, int threads,
+IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional = {}, IndexStats *stats = nullptr,
     DecodingPass pass = DecodingPass::AsNeeded);
 

@@ -6,7 +6,6 @@
 #include "picture_meter.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -49,8 +48,10 @@ bool Interrupter::shouldStop() const
 
 int Interrupter::callback(void *self)
 {
-    return ReadBudget::threadBudgetSpent() || static_cast<Interrupter *>(self)->shouldStop() ? 1
-                                                                                             : 0;
+    return ReadBudget::threadBudgetSpent()
+            || (self && static_cast<Interrupter *>(self)->shouldStop())
+        ? 1
+        : 0;
 }
 
 namespace {
@@ -144,22 +145,104 @@ namespace {
 
 } // namespace
 
-FormatPtr openInput(const std::string &path, Interrupter *interrupter)
-{
-    std::error_code ec;
-    auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status))
-        throw MediaError("no such file");
-    if (std::filesystem::is_directory(status))
-        throw MediaError("is a directory");
-    if (!std::filesystem::is_regular_file(status))
-        throw MediaError("not a regular file");
-    if (std::filesystem::file_size(path, ec) == 0)
-        throw MediaError("the file is empty");
+namespace {
 
+    // The byte reader of one demuxer over the session's open file: its own
+    // position, the shared descriptor.
+    struct FileReader
+    {
+        MovieFilePtr file;
+        Interrupter *interrupter;
+        int64_t pos = 0;
+    };
+
+    // The demuxer reads in pieces of this size, as from FFmpeg's own file reader.
+    constexpr int readerBufferBytes = 32 << 10;
+
+    int readFile(void *opaque, uint8_t *buf, int size)
+    {
+        auto *r = static_cast<FileReader *>(opaque);
+        // Reads stop, as FFmpeg's own readers do, when the interrupt callback says so.
+        if (Interrupter::callback(r->interrupter))
+            return AVERROR_EXIT;
+        int64_t n = r->file->readAt(buf, size, r->pos);
+        if (n < 0)
+            return AVERROR(int(-n));
+        if (n == 0)
+            return AVERROR_EOF;
+        r->pos += n;
+        return int(n);
+    }
+
+    int64_t seekFile(void *opaque, int64_t offset, int whence)
+    {
+        auto *r = static_cast<FileReader *>(opaque);
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE)
+            return r->file->currentSize() >= 0 ? r->file->currentSize() : AVERROR(EIO);
+        int64_t to;
+        if (whence == SEEK_SET)
+            to = offset;
+        else if (whence == SEEK_CUR)
+            to = r->pos + offset;
+        else if (whence == SEEK_END && r->file->currentSize() >= 0)
+            to = r->file->currentSize() + offset;
+        else
+            return AVERROR(EINVAL);
+        if (to < 0)
+            return AVERROR(EINVAL);
+        r->pos = to;
+        return to;
+    }
+
+    struct ReaderFreer
+    {
+        void operator()(AVIOContext *pb) const
+        {
+            delete static_cast<FileReader *>(pb->opaque);
+            av_freep(&pb->buffer);
+            avio_context_free(&pb);
+        }
+    };
+    using ReaderPtr = std::unique_ptr<AVIOContext, ReaderFreer>;
+
+    ReaderPtr makeReader(const MovieFilePtr &file, Interrupter *interrupter)
+    {
+        auto *buffer = static_cast<unsigned char *>(av_malloc(readerBufferBytes));
+        if (!buffer)
+            throw MediaError("out of memory");
+        auto *state = new FileReader { file, interrupter };
+        AVIOContext *pb = avio_alloc_context(
+            buffer, readerBufferBytes, 0, state, &readFile, nullptr, &seekFile);
+        if (!pb) {
+            av_free(buffer);
+            delete state;
+            throw MediaError("out of memory");
+        }
+        return ReaderPtr(pb);
+    }
+
+} // namespace
+
+void FormatCloser::operator()(AVFormatContext *p) const
+{
+    // A demuxer over the session's file owns its byte reader; FFmpeg closes
+    // only the readers it opened itself.
+    AVIOContext *own = p && (p->flags & AVFMT_FLAG_CUSTOM_IO) && p->pb && p->pb->read_packet == &readFile
+        ? p->pb
+        : nullptr;
+    avformat_close_input(&p);
+    if (own)
+        ReaderFreer()(own);
+}
+
+FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter)
+{
     AVFormatContext *raw = avformat_alloc_context();
     if (!raw)
         throw MediaError("out of memory");
+    ReaderPtr reader = makeReader(file, interrupter);
+    raw->pb = reader.get();
     raw->interrupt_callback.callback = &Interrupter::callback;
     raw->interrupt_callback.opaque = interrupter;
     raw->probesize = tuning::probeBytes;
@@ -170,8 +253,10 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
     av_dict_set(&opts, "format_whitelist", formatWhitelist, 0);
     av_dict_set(&opts, "enable_drefs", "0", 0); // MP4: no external data references
     std::unique_ptr<AVDictionary, DictFreer> optsOwner;
-    // "file:" makes the name a plain path whatever it contains ("concat:", "http:").
-    std::string url = "file:" + path;
+    // "file:" makes the name a plain path whatever it contains ("concat:",
+    // "http:"); it is read through the session's descriptor, the name only
+    // names it (the probe weighs its extension).
+    std::string url = "file:" + file->path();
     bool headerSpent = false;
     int err;
     {
@@ -181,6 +266,8 @@ FormatPtr openInput(const std::string &path, Interrupter *interrupter)
         headerSpent = err >= 0 && budget.spent();
     }
     optsOwner.reset(opts);
+    if (err >= 0)
+        reader.release(); // the demuxer owns it now: FormatCloser frees it
     if (err < 0) {
         // avformat_open_input frees the context on failure.
         // The whitelists answer EINVAL for playlists, file lists and other

@@ -6,6 +6,7 @@
 // picture size checked before anything is decoded.
 
 #include "av_ptr.h"
+#include "movie_file.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,9 +60,9 @@ private:
     std::atomic<int64_t> m_deadlineNs { 0 }; // steady clock; 0 = none
 };
 
-// The demuxer of `path`, stream facts probed. Throws MediaError with a
-// one-line reason (no path in it).
-FormatPtr openInput(const std::string &path, Interrupter *interrupter);
+// A demuxer over `file` (reading its open descriptor), stream facts probed.
+// Throws MediaError with a one-line reason (no path in it).
+FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter);
 
 // The demuxer reads only `stream`: every other stream's packets are discarded.
 void discardAllBut(AVFormatContext *fmt, int stream);

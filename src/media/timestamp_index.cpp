@@ -231,9 +231,9 @@ namespace {
     }
 
     // A demuxer on the video stream alone.
-    FormatPtr openStream(const std::string &path, int streamIndex, Interrupter *interrupter)
+    FormatPtr openStream(const MovieFilePtr &file, int streamIndex, Interrupter *interrupter)
     {
-        FormatPtr fmt = openInput(path, interrupter);
+        FormatPtr fmt = openInput(file, interrupter);
         if (streamIndex >= int(fmt->nb_streams))
             throw MediaError("the streams changed while reading");
         discardAllBut(fmt.get(), streamIndex);
@@ -248,10 +248,10 @@ namespace {
         bool wholeFile = false;
     };
 
-    Head decodeHead(const std::string &path, int streamIndex, int threads,
+    Head decodeHead(const MovieFilePtr &file, int streamIndex, int threads,
         Interrupter *interrupter, const std::vector<Prediction> &predictions)
     {
-        FormatPtr fmt = openStream(path, streamIndex, interrupter);
+        FormatPtr fmt = openStream(file, streamIndex, interrupter);
         OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
         size_t fed = 0;
@@ -290,10 +290,10 @@ namespace {
     // Decodes, with a fresh decoder, from packet `start` (the head of the
     // file for SIZE_MAX) for `count` packets or to the end of the file, which
     // drains the decoder. Nothing when the packet is not found.
-    DecoderOutputs decodeStretch(const std::string &path, int streamIndex, int threads,
+    DecoderOutputs decodeStretch(const MovieFilePtr &file, int streamIndex, int threads,
         Interrupter *interrupter, const PacketInfos &packets, size_t start, size_t count)
     {
-        FormatPtr fmt = openStream(path, streamIndex, interrupter);
+        FormatPtr fmt = openStream(file, streamIndex, interrupter);
         const int64_t pos = start == SIZE_MAX ? -1 : packets[start].pos;
         if (pos >= 0 && !seekBefore(fmt.get(), streamIndex, packets[start]))
             return {};
@@ -402,9 +402,9 @@ namespace {
     class Checker
     {
     public:
-        Checker(const std::string &path, int streamIndex, int threads, Interrupter *interrupter,
+        Checker(const MovieFilePtr &file, int streamIndex, int threads, Interrupter *interrupter,
             const PacketInfos &packets, int64_t *decodedFrames)
-            : m_path(path)
+            : m_file(file)
             , m_stream(streamIndex)
             , m_threads(threads)
             , m_interrupter(interrupter)
@@ -440,12 +440,12 @@ namespace {
         DecoderOutputs stretch(size_t start, size_t count)
         {
             DecoderOutputs out = decodeStretch(
-                m_path, m_stream, m_threads, m_interrupter, m_packets, start, count);
+                m_file, m_stream, m_threads, m_interrupter, m_packets, start, count);
             *m_decoded += int64_t(out.size());
             return out;
         }
 
-        const std::string &m_path;
+        const MovieFilePtr &m_file;
         int m_stream, m_threads;
         Interrupter *m_interrupter;
         const PacketInfos &m_packets;
@@ -455,10 +455,10 @@ namespace {
 
 } // namespace
 
-std::optional<DecoderOutputs> outputsFromPackets(const std::string &path, int streamIndex,
+std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, int streamIndex,
     const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames)
 {
-    FormatPtr probe = openStream(path, streamIndex, interrupter);
+    FormatPtr probe = openStream(file, streamIndex, interrupter);
     const AVStream *st = probe->streams[streamIndex];
     const AVCodecID codec = st->codecpar->codec_id;
     const int64_t jump = tsRescale(junctionJumpSeconds, { 1, 1 }, st->time_base);
@@ -470,11 +470,11 @@ std::optional<DecoderOutputs> outputsFromPackets(const std::string &path, int st
     const std::vector<Prediction> predictions = predictionsFor(codec, packets, junctions);
     if (predictions.empty())
         return std::nullopt;
-    Head head = decodeHead(path, streamIndex, threads, interrupter, predictions);
+    Head head = decodeHead(file, streamIndex, threads, interrupter, predictions);
     *decodedFrames += int64_t(head.outputs.size());
     if (head.wholeFile)
         return std::move(head.outputs);
-    Checker check(path, streamIndex, threads, interrupter, packets, decodedFrames);
+    Checker check(file, streamIndex, threads, interrupter, packets, decodedFrames);
     for (const Prediction &pred : predictions) {
         std::optional<Alignment> at = align(head.outputs, pred);
         if (!at)

@@ -25,7 +25,7 @@ namespace media {
 // nothing when the packets cannot prove them (decode the whole file then).
 // The checks decode with `threads` frame threads; `decodedFrames` counts
 // the frames they decoded.
-std::optional<DecoderOutputs> outputsFromPackets(const std::string &path, int streamIndex,
+std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, int streamIndex,
     const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames);
 
 } // namespace media

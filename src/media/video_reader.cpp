@@ -20,13 +20,13 @@ namespace {
 } // namespace
 
 VideoReader::VideoReader(
-    const std::string &path, const ThreadChooser &threadsFor, Interrupter *interrupter)
-    : m_path(path)
+    const MovieFilePtr &file, const ThreadChooser &threadsFor, Interrupter *interrupter)
+    : m_file(file)
     , m_interrupter(interrupter)
     , m_pkt(makePacket())
     , m_scratch(makeFrame())
 {
-    m_fmt = openInput(path, interrupter);
+    m_fmt = openInput(file, interrupter);
     m_stream = findVideoStream(m_fmt.get());
     if (m_stream < 0)
         throw MediaError("no video stream");
@@ -47,7 +47,7 @@ void VideoReader::rewind()
         && avformat_seek_file(m_fmt.get(), -1, INT64_MIN, 0, INT64_MAX, AVSEEK_FLAG_BYTE) >= 0)
         return;
     try {
-        FormatPtr fresh = openInput(m_path, m_interrupter);
+        FormatPtr fresh = openInput(m_file, m_interrupter);
         if (findVideoStream(fresh.get()) != m_stream)
             throw MediaError("the streams changed while reading");
         m_fmt = std::move(fresh);

@@ -21,7 +21,8 @@ public:
     // `threadsFor` chooses the decoder's frame threads from the container and
     // the video stream, once they are probed.
     using ThreadChooser = std::function<int(const AVFormatContext &, const AVStream &)>;
-    VideoReader(const std::string &path, const ThreadChooser &threadsFor, Interrupter *interrupter);
+    VideoReader(
+        const MovieFilePtr &file, const ThreadChooser &threadsFor, Interrupter *interrupter);
 
     AVFormatContext *format() const { return m_fmt.get(); }
     // The demuxer and its stream may be replaced by seek(): for the thread
@@ -114,7 +115,7 @@ private:
     // True when the reader went back to the stretch's start to do so.
     bool noteDamage(int64_t frame);
 
-    std::string m_path;
+    MovieFilePtr m_file;
     Interrupter *m_interrupter;
     FormatPtr m_fmt;
     AVRational m_timeBase { 1, 1 }; // of the video stream, fixed at opening

@@ -46,6 +46,13 @@ void makeAlternating(const std::string &path)
         10);
 }
 
+// A symbolic link that points at itself.
+void makeLinkLoop(const std::string &path)
+{
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+}
+
 const BadFile badFiles[] = {
     { "bad_empty.mp4", "empty" },
     { "bad_random.mp4", "not a movie file" },
@@ -55,6 +62,8 @@ const BadFile badFiles[] = {
     { "bad_dir.mp4", "directory" },
     { "audio_only.m4a", "no video stream" },
     { "does_not_exist.mp4", "no such file" },
+    { "bad_link_loop.mp4", "loop of symbolic links", makeLinkLoop },
+    { "target.fifo", "not a regular file" },
     { "bad_huge.avi", "too large" },
     { "bad_playlist.mp4", "not a movie file" },
     { "bad_concat.mkv", "not a movie file" },

@@ -54,7 +54,7 @@ class FastIndex : public ::testing::TestWithParam<Case>
 
 TEST_P(FastIndex, EqualsTheWholeStreamDecode)
 {
-    const std::string path = fixture(GetParam().file);
+    const media::MovieFilePtr path = media::MovieFile::open(fixture(GetParam().file));
     media::Interrupter interrupter;
     media::IndexStats fastCost, wholeCost;
     media::IndexPtr fast = media::buildFrameIndex(path, &interrupter, 2, {}, &fastCost);
@@ -81,7 +81,7 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
     // And the whole decode is what a plain sequential decode shows (where
     // damage swallowed pictures, their slots are kept).
     if (!whole->damaged()) {
-        EXPECT_EQ(whole->count(), int64_t(decodeSequentially(path).codes.size()));
+        EXPECT_EQ(whole->count(), int64_t(decodeSequentially(path->path()).codes.size()));
     }
 }
 

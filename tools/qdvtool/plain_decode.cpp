@@ -15,7 +15,7 @@ namespace {
 int64_t framesIn(const std::string &path, double seconds)
 {
     media::Interrupter interrupter;
-    media::FormatPtr fmt = media::openInput(path, &interrupter);
+    media::FormatPtr fmt = media::openInput(media::MovieFile::open(path), &interrupter);
     const int stream = media::findVideoStream(fmt.get());
     if (stream < 0)
         throw media::MediaError("no video stream");
@@ -54,7 +54,7 @@ double processCpuSeconds()
 PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
 {
     media::Interrupter interrupter;
-    media::FormatPtr fmt = media::openInput(path, &interrupter);
+    media::FormatPtr fmt = media::openInput(media::MovieFile::open(path), &interrupter);
     const int stream = media::findVideoStream(fmt.get());
     if (stream < 0)
         throw media::MediaError("no video stream");

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The movie file of a session, opened once. Every demuxer of the session
+// (the reader, the index, the sound) reads this one open descriptor, so that
+// a file renamed over the path or replaced while the session runs is never
+// read in its place. A read that finds the file shorter than it was when
+// opened marks it as changed.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace media {
+
+class MovieFile
+{
+public:
+    // Opens `path` for reading: a regular, non-empty file. Throws MediaError
+    // with a one-line reason (no path in it).
+    static std::shared_ptr<const MovieFile> open(const std::string &path);
+    ~MovieFile();
+    MovieFile(const MovieFile &) = delete;
+    MovieFile &operator=(const MovieFile &) = delete;
+
+    const std::string &path() const { return m_path; }
+    // The size when it was opened.
+    int64_t openedSize() const { return m_size; }
+    // Its size now (-1 when it cannot be known).
+    int64_t currentSize() const;
+    // Reads `size` bytes at `offset`; the count read, 0 at the end, or a
+    // negative errno. A read that ends before the size it had when opened
+    // marks the file as shrunk. Safe from any thread.
+    int64_t readAt(uint8_t *buf, int64_t size, int64_t offset) const;
+    // A read found the file shorter than when it was opened.
+    bool shrunk() const { return m_shrunk.load(std::memory_order_relaxed); }
+
+private:
+    MovieFile(int fd, std::string path, int64_t size);
+
+    int m_fd;
+    std::string m_path;
+    int64_t m_size;
+    mutable std::atomic<bool> m_shrunk { false };
+};
+
+using MovieFilePtr = std::shared_ptr<const MovieFile>;
+
+} // namespace media
