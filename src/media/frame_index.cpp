@@ -338,6 +338,12 @@ namespace {
         return frames;
     }
 
+    bool anyDamaged(const DecoderOutputs &outputs)
+    {
+        return std::any_of(
+            outputs.begin(), outputs.end(), [](const DecoderOutput &o) { return o.damaged; });
+    }
+
     // Orders the frames as a sequential decode presents them, from what it
     // hands out; start points at the first frame of each keyframe packet.
     void indexFromOutputs(FrameIndexBuilder &index, const DecoderOutputs &outputs,
@@ -505,15 +511,26 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int
         IndexStats cost;
         std::optional<DecoderOutputs> outputs;
         const bool avi = !std::strcmp(name, "avi");
-        if ((byteSeek || avi) && pass == DecodingPass::AsNeeded)
-            outputs = outputsFromPackets(
-                file, streamIndex, packets, threads, interrupter, &cost.decodedFrames);
-        if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
-            index.setDamageUnchecked();
-        if (!outputs && !interrupter->shouldStop()) {
-            outputs = decodeWholeStream(file, streamIndex, threads, interrupter);
-            cost.decodedFrames += int64_t(outputs->size());
-            cost.wholeStreamDecoded = true;
+        // Frame threads flag damage only now and then, and the flags decide
+        // which slots a damaged stretch keeps: a stream with damage seen,
+        // by the packet scan or by the pass, is decoded on one thread, whose
+        // outputs and flags are the same in every run.
+        int passThreads = damaged ? 1 : threads;
+        for (;;) {
+            if ((byteSeek || avi) && pass == DecodingPass::AsNeeded)
+                outputs = outputsFromPackets(
+                    file, streamIndex, packets, passThreads, interrupter, &cost.decodedFrames);
+            if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
+                index.setDamageUnchecked();
+            if (!outputs && !interrupter->shouldStop()) {
+                outputs = decodeWholeStream(file, streamIndex, passThreads, interrupter);
+                cost.decodedFrames += int64_t(outputs->size());
+                cost.wholeStreamDecoded = true;
+            }
+            if (passThreads == 1 || !outputs || !anyDamaged(*outputs))
+                break;
+            passThreads = 1;
+            outputs.reset();
         }
         if (stats)
             *stats = cost;
