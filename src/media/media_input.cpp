@@ -21,7 +21,7 @@ namespace media {
 // image sequences, device inputs) is refused even when its content is
 // recognised, because those make the demuxer open other files or addresses.
 static const char *const formatWhitelist = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,"
-                                           "mpegvideo,m4v,h264,hevc,flv,asf,ogg,mxf,dv,nut,ivf";
+                                           "mpegvideo,m4v,h264,hevc,flv,asf,ogg,mxf,dv,nut,ivf,rm";
 
 void Interrupter::setDeadline(std::chrono::milliseconds fromNow)
 {

@@ -35,6 +35,7 @@ const Clip clips[] = {
     { "mjpeg.avi", "MJPEG AVI (intra only)" },
     { "dropped.avi", "MPEG-4 Part 2 AVI that dropped five frames", false },
     { "vp9.webm", "VP9 WebM with invisible frames" },
+    { "realvideo.rm", "RealVideo 2 in RealMedia" },
     { "hevc.mp4", "HEVC MP4 with B-frames" },
     { "editlist.mp4", "MP4 cut mid-GOP by stream copy (edit list)" },
     { "interlaced.ts", "interlaced H.264 transport stream, timestamps wrapping" },
