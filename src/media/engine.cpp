@@ -42,11 +42,18 @@ void Engine::Impl::open(const std::string &path)
         settings = m_settings;
     }
     DecodePlan plan;
+    CacheNeed need;
     auto threadsFor = [&](const AVFormatContext &fmt, const AVStream &st) {
-        // The budget follows the picture size.
+        // The budget follows the picture size, and goes no further than
+        // what stepping needs of it.
         budget = cacheBudgetFor(settings, st.codecpar->width, st.codecpar->height);
-        m_cache.setBudget(budget);
         plan = planDecoding(*st.codecpar, budget, requested, indexNeedsDecoding(&fmt));
+        AVRational rate = av_guess_frame_rate(
+            const_cast<AVFormatContext *>(&fmt), const_cast<AVStream *>(&st), nullptr);
+        need.pixels = int64_t(st.codecpar->width) * st.codecpar->height;
+        need.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+        m_cache.setBudget(budgetForNeed(
+            need, plan.pictureBytes, plan.videoHeldFrames + plan.indexHeldFrames, budget));
         return plan.threads;
     };
     StreamInfo info;
@@ -102,6 +109,7 @@ void Engine::Impl::open(const std::string &path)
         MutexLock lock(m_mutex);
         m_open = true;
         m_quit = false;
+        m_cacheNeed = need;
         m_index.reset();
         m_servingIndex.reset();
         m_indexComplete = false;
@@ -147,6 +155,7 @@ void Engine::Impl::close()
         m_open = false;
         m_index.reset();
         m_indexComplete = false;
+        m_cacheNeed = {};
         m_current.reset();
         m_state = PlayState::Stopped;
         m_serial++;
@@ -157,6 +166,7 @@ void Engine::Impl::close()
     m_path.clear();
     m_file.reset();
     m_info = {};
+    m_plan = {};
 }
 
 int64_t Engine::Impl::estimatedCount() const
@@ -374,6 +384,8 @@ void Engine::Impl::indexMain()
             return;
         m_index = index;
         m_indexComplete = true;
+        m_cacheNeed.longestGop = longestGop(*index);
+        m_cache.setBudget(budgetLocked());
         m_cache.setReserveFrames(m_plan.videoHeldFrames);
         m_target = std::min(m_target, index->count() - 1);
         cb = m_indexCb;
@@ -438,15 +450,20 @@ void Engine::setAudioOutput(AudioOutput *output)
     old.reset();
 }
 
+int64_t Engine::Impl::budgetLocked() const
+{
+    const int64_t held
+        = m_plan.videoHeldFrames + (m_indexComplete ? 0 : m_plan.indexHeldFrames);
+    return budgetForNeed(m_cacheNeed, m_plan.pictureBytes, held,
+        cacheBudgetFor(m_settings, m_info.width, m_info.height));
+}
+
 void Engine::setSettings(const EngineSettings &settings)
 {
-    // The caller's thread, like open(): m_info stays as it is meanwhile.
-    {
-        MutexLock lock(m_impl->m_mutex);
-        m_impl->m_settings = settings;
-    }
-    m_impl->m_cache.setBudget(
-        cacheBudgetFor(settings, m_impl->m_info.width, m_impl->m_info.height));
+    // The caller's thread, like open(): m_info and m_plan stay as they are meanwhile.
+    MutexLock lock(m_impl->m_mutex);
+    m_impl->m_settings = settings;
+    m_impl->m_cache.setBudget(m_impl->budgetLocked());
 }
 
 EngineSettings Engine::settings() const

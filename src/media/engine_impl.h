@@ -34,6 +34,9 @@ public:
 
     void open(const std::string &path);
     void close();
+    // The budget of decoded pictures for the open clip now: by picture size,
+    // and no more than stepping needs.
+    int64_t budgetLocked() const REQUIRES(m_mutex);
 
     // Caller's thread.
     uint64_t request(int64_t n);
@@ -199,6 +202,8 @@ public:
     uint64_t m_generation GUARDED_BY(m_mutex) = 0;
     bool m_indexComplete GUARDED_BY(m_mutex) = false; // m_index is the exact one
     bool m_indexFailed GUARDED_BY(m_mutex) = false;
+    // What the cache holds for stepping (the longest GOP once indexed).
+    CacheNeed m_cacheNeed GUARDED_BY(m_mutex);
 
     // The request box: what the caller asked for and the answer handed out.
     int64_t m_target GUARDED_BY(m_mutex) = 0;

@@ -78,6 +78,13 @@ constexpr int64_t decoderMarginBytes = int64_t(64) << 20;
 constexpr int mappedAllocationBytes = 1 << 20;
 // The cache never gives up the frame shown and the frame asked for.
 constexpr int64_t minCacheFrames = 2;
+// The budget is no more than what stepping and playback need cached
+// (memory_plan.h, cacheFramesNeeded) with the decoders' own pictures: the
+// longest GOP is assumed this long (x264's default keyframe interval, the
+// longest of the common encoders' defaults) until the index knows the
+// clip's. At 640x360 (GOP 250) that is 298 frames, about 100 MiB instead of
+// 512; pictures of 1080p and above need more than the budget by size holds.
+constexpr int64_t assumedGopFrames = 250;
 
 // ---- The window around the target (frame_window.h) -------------------------
 

@@ -43,8 +43,8 @@ Stretch stretchBehind(
     using namespace tuning;
     if (!cache.contains(target))
         return {}; // the request itself comes first
-    const int64_t depth = std::min(cache.capacityFrames() * backFillPercent / 100,
-        scaledByArea(backFillMaxFrames, pixels, backMinRefill));
+    const int64_t depth
+        = std::min(cache.capacityFrames() * backFillPercent / 100, backFillFrames(pixels));
     Stretch s;
     s.to = cache.runStart(target) - 1;
     s.from = std::max<int64_t>(0, target - depth);
@@ -68,6 +68,12 @@ Stretch stretchAfterJump(
         return {}; // enough is there: stepping forward leaves a run behind
     s.from = std::max<int64_t>({ 0, window.keepFrom, std::min(anchor, s.to) });
     return s;
+}
+
+int64_t backFillFrames(int64_t pixels)
+{
+    using namespace tuning;
+    return scaledByArea(backFillMaxFrames, pixels, backMinRefill);
 }
 
 int64_t backAnswerLead(int64_t pixels)

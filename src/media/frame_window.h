@@ -46,6 +46,10 @@ Stretch stretchBehind(
 Stretch stretchAfterJump(
     int64_t target, const FrameWindow &window, const FrameCache &cache, int64_t anchor);
 
+// How deep the stretch behind a step back is filled at most, for pictures of
+// `pixels` each (fewer for larger pictures), when the cache has room for it.
+int64_t backFillFrames(int64_t pixels);
+
 // How many frames below a step back's frame its answer keeps, for pictures
 // of `pixels` each: fewer for larger pictures, which cost more to decode.
 int64_t backAnswerLead(int64_t pixels);

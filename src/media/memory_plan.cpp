@@ -2,8 +2,11 @@
 
 #include "media_error.h"
 #include "engine_tuning.h"
+#include "frame_index.h"
+#include "frame_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 extern "C" {
@@ -98,6 +101,47 @@ DecodePlan planDecoding(
     plan.videoHeldFrames = heldFrames(plan.threads);
     plan.indexHeldFrames = indexDecodes ? heldFrames(plan.indexThreads) : 0;
     return plan;
+}
+
+int64_t cacheFramesNeeded(const CacheNeed &need)
+{
+    using namespace tuning;
+    // Stepping back: the stretch behind is filled up to a share of the capacity.
+    const int64_t behind = backFillFrames(need.pixels) * 100 / backFillPercent;
+    // Stepping forward and after a jump: the GOP the user is in and the
+    // frames fetched ahead (up to a share of the capacity). The window keeps
+    // half of the GOP behind a jump; stepping back brings the rest by the
+    // fill behind.
+    const int64_t ahead = aheadMaxFrames * 10 / aheadShareTenths;
+    const int64_t gop = (need.longestGop > 0 ? need.longestGop : assumedGopFrames) + aheadMaxFrames;
+    // Playing: the frames decoded ahead and those queued (a quarter of the capacity).
+    const double fps = need.fps > 0 ? need.fps : double(fallbackFps);
+    const int64_t queued = int64_t(std::ceil(playQueueSeconds * fps));
+    const int64_t play = std::max(playAheadFrames * 10 / playAheadShareTenths, 4 * queued);
+    return std::max({ behind, ahead, gop, play, minWindowCapacity });
+}
+
+int64_t budgetForNeed(
+    const CacheNeed &need, int64_t pictureBytes, int64_t heldPictures, int64_t ceiling)
+{
+    if (pictureBytes <= 0)
+        return ceiling; // no picture yet to size by
+    const int64_t pictures = cacheFramesNeeded(need) + std::max<int64_t>(0, heldPictures);
+    // A need beyond what the ceiling holds is the ceiling (and no overflow).
+    if (pictures > ceiling / pictureBytes)
+        return ceiling;
+    return pictures * pictureBytes;
+}
+
+int64_t longestGop(const FrameIndex &index)
+{
+    const auto &starts = index.starts();
+    int64_t longest = 0, from = 0;
+    for (const StartPoint &s : starts) {
+        longest = std::max(longest, s.anchor - from);
+        from = s.anchor;
+    }
+    return std::max(longest, index.count() - from);
 }
 
 } // namespace media

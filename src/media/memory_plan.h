@@ -14,6 +14,8 @@ extern "C" {
 
 namespace media {
 
+class FrameIndex;
+
 struct DecodePlan
 {
     int threads = 1; // frame threads of the video decoder
@@ -31,5 +33,29 @@ int64_t pictureBytes(const AVCodecParameters &par);
 // pass too. Throws MediaError when even one thread does not fit.
 DecodePlan planDecoding(
     const AVCodecParameters &par, int64_t budgetBytes, int requested, bool indexDecodes);
+
+// What the cache has to hold for stepping and playback to find their frames
+// there: a budget by picture size alone keeps far more small pictures than
+// anything asks for (1,500 at 640x360 in 512 MiB).
+struct CacheNeed
+{
+    int64_t pixels = 0; // of one picture
+    double fps = 0; // the clip's frame rate (0: unknown)
+    int64_t longestGop = 0; // frames from one start point to the next (0: unknown)
+};
+
+// The frames the cache needs: whichever is most of the stretch filled behind
+// a step back at its full depth, the GOP the user is in with the frames
+// fetched ahead of it, and the play queue with the frames decoded ahead of it.
+int64_t cacheFramesNeeded(const CacheNeed &need);
+
+// The budget that holds `need` besides the decoders' own `heldPictures`
+// (pictures of `pictureBytes`), within `ceiling`, the budget by picture size.
+int64_t budgetForNeed(
+    const CacheNeed &need, int64_t pictureBytes, int64_t heldPictures, int64_t ceiling);
+
+// The most frames from one start point of the index to the next (or to the
+// end, after the last).
+int64_t longestGop(const FrameIndex &index);
 
 } // namespace media

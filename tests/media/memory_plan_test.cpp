@@ -6,6 +6,7 @@
 
 #include "engine.h"
 #include "engine_tuning.h"
+#include "frame_index.h"
 #include "media_input.h"
 #include "picture_meter.h"
 #include "test_support.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <sched.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,6 +197,122 @@ TEST(MemoryPlan, DefaultBudgetLeavesFrameThreads)
             = media::cacheBudgetFor(media::EngineSettings {}, c.width, c.height, c.physical);
         EXPECT_EQ(media::planDecoding(par, budget, 12, c.indexDecodes).threads, c.threads);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The cache holds what stepping needs, not what the budget by size allows:
+// the fill behind a step back (240 frames up to 1080p, fewer for larger
+// pictures, in nine tenths of the capacity), the longest GOP with the 48
+// frames fetched ahead (250 assumed until indexed), the 48 frames ahead in
+// three tenths of the capacity, and the play queue (0.2 s, a quarter of the
+// capacity) with the 12 frames decoded ahead (half the capacity).
+TEST(MemoryPlan, CacheHoldsWhatSteppingNeeds)
+{
+    struct Case
+    {
+        int width, height;
+        double fps;
+        int64_t longestGop;
+        int64_t frames;
+    };
+    const Case cases[] = {
+        { 640, 360, 30, 0, 298 }, // GOP unknown: 250 + 48
+        { 640, 360, 30, 30, 266 }, // short GOPs: the fill behind, 240 / 0.9
+        { 640, 360, 30, 600, 648 }, // a long GOP and the frames ahead of it
+        { 3840, 2160, 30, 30, 160 }, // a fill of 60 at 4K: the frames ahead, 48 / 0.3
+        { 3840, 2160, 240, 30, 192 }, // 48 frames queued at 240 fps, four times that
+        { 3840, 2160, 0, 30, 160 }, // rate unknown: 25 fps
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.fps
+                                        << " fps, GOP " << c.longestGop);
+        media::CacheNeed need;
+        need.pixels = int64_t(c.width) * c.height;
+        need.fps = c.fps;
+        need.longestGop = c.longestGop;
+        EXPECT_EQ(media::cacheFramesNeeded(need), c.frames);
+    }
+}
+
+TEST(MemoryPlan, BudgetIsTheNeedWithinTheBudgetBySize)
+{
+    media::CacheNeed need;
+    need.pixels = 640 * 360;
+    need.fps = 30;
+    need.longestGop = 250;
+    const int64_t frames = media::cacheFramesNeeded(need); // 298
+    const int64_t mib = int64_t(1) << 20, ceiling = 512 * mib;
+    const int64_t picture = 640 * 360 * 3 / 2;
+    // The cache's frames and the decoders' own pictures.
+    EXPECT_EQ(media::budgetForNeed(need, picture, 42, ceiling), (frames + 42) * picture);
+    EXPECT_LT(media::budgetForNeed(need, picture, 42, ceiling), 128 * mib);
+    // A need the budget by size does not hold, or a small budget set by the
+    // user, stays that budget.
+    EXPECT_EQ(media::budgetForNeed(need, 1920 * 1088 * 3 / 2, 42, ceiling), ceiling);
+    EXPECT_EQ(media::budgetForNeed(need, picture, 42, 8 * mib), 8 * mib);
+    // No picture yet: nothing to size by.
+    EXPECT_EQ(media::budgetForNeed(need, 0, 42, ceiling), ceiling);
+    // No overflow where the pictures are huge.
+    EXPECT_EQ(media::budgetForNeed(need, int64_t(1) << 40, 42, ceiling), ceiling);
+}
+
+TEST(MemoryPlan, LongestGopOfTheIndex)
+{
+    struct Case
+    {
+        std::vector<int64_t> anchors;
+        int64_t count, longest;
+    };
+    const Case cases[] = {
+        { { 0, 30, 100, 110 }, 120, 70 }, // between two start points
+        { { 0, 10 }, 100, 90 }, // after the last one
+        { { 0 }, 5, 5 }, // one GOP
+    };
+    for (const Case &c : cases) {
+        media::FrameIndexBuilder b({ 1, 30 });
+        for (int64_t i = 0; i < c.count; ++i)
+            b.addFrame(i, -1);
+        for (int64_t a : c.anchors)
+            b.addStart({ -1, a, a, a, a == 0 });
+        EXPECT_EQ(media::longestGop(*b.build()), c.longest) << c.count;
+    }
+}
+
+// An open clip's budget is what it needs: a GOP of 250 assumed while the
+// index is built (and the index's decoding pass's pictures beside the
+// decoder's), then the clip's own longest GOP with the decoder's pictures
+// alone; far below the 512 MiB that 320x240 pictures would be given by size.
+TEST(MemoryPlan, OpenClipsBudgetFollowsItsGops)
+{
+    media::Engine engine;
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    engine.setSettings(settings);
+    engine.open(fixture("long_gop.mp4")); // 320x240, 25 fps, GOPs of 100
+    ASSERT_TRUE(engine.waitIndexComplete(20000));
+    AVCodecParameters par {};
+    par.width = 320;
+    par.height = 240;
+    par.format = AV_PIX_FMT_YUV420P;
+    const media::DecodePlan plan = media::planDecoding(par, settings.cacheBytes, 2, false);
+    media::CacheNeed need;
+    need.pixels = 320 * 240;
+    need.fps = 25;
+    need.longestGop = 100;
+    EXPECT_EQ(engine.cacheBudget(),
+        media::budgetForNeed(need, plan.pictureBytes, plan.videoHeldFrames, settings.cacheBytes));
+    EXPECT_LT(engine.cacheBudget(), settings.cacheBytes / 4);
+    // A new setting keeps the need: a smaller budget is taken as it is, a larger one is not.
+    settings.cacheBytes = int64_t(4) << 20;
+    engine.setSettings(settings);
+    EXPECT_EQ(engine.cacheBudget(), settings.cacheBytes);
+    settings.cacheBytes = int64_t(2) << 30;
+    engine.setSettings(settings);
+    EXPECT_EQ(engine.cacheBudget(),
+        media::budgetForNeed(need, plan.pictureBytes, plan.videoHeldFrames, settings.cacheBytes));
 }
 
 } // namespace

@@ -294,7 +294,7 @@ TEST(RequestPath, AfterAJumpItsGopBehindIsFilledAndStepsBackComeFromTheCache)
     media::Engine engine;
     media::EngineSettings settings;
     settings.decodeThreads = 2;
-    engine.setSettings(settings); // the default budget holds the whole clip
+    engine.setSettings(settings); // the default budget holds the GOP and more
     engine.open(fixture("long_gop.mp4"));
     ASSERT_TRUE(engine.waitIndexComplete(10000));
     const int64_t gopStart = 200, target = 250;
