@@ -28,7 +28,7 @@ namespace {
 
 VideoPlayer::VideoPlayer(QWidget *parent)
     : QWidget(parent)
-    , m_engine(std::make_unique<media::Engine>())
+    , m_engine(makeEngine())
     , m_surface(new VideoSurface(this))
     , m_controls(new PlayerControls(this))
 {
@@ -37,9 +37,24 @@ VideoPlayer::VideoPlayer(QWidget *parent)
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(twips::rect(m_left, m_top, designWidth, designHeight));
     resizeEvent(nullptr);
+    m_engine->setAudioOutput(&m_audio);
 
-    // Engine threads: park the newest frame and post one call to the UI thread.
-    m_engine->setFrameCallback([this](const media::FramePtr &frame, uint64_t serial) {
+    // Frames are converted when they are painted: one that a newer frame replaces before
+    // the next paint costs nothing.
+    m_surface->setBeforePaint([this] { convertShownFrame(); });
+    connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::updatePicture);
+    connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
+    connect(
+        m_controls, &PlayerControls::playPauseClicked, this, &VideoPlayer::togglePlayFromControls);
+    connect(m_controls, &PlayerControls::seekRequested, this, &VideoPlayer::seekFromControls);
+}
+
+// An engine whose callbacks reach this player: engine threads park the newest frame and
+// post one call to the UI thread.
+std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
+{
+    auto engine = std::make_unique<media::Engine>();
+    engine->setFrameCallback([this](const media::FramePtr &frame, uint64_t serial) {
         std::unique_lock lock(m_mailboxMutex);
         if (m_mailboxFrame)
             ++m_mailboxSuperseded;
@@ -51,22 +66,13 @@ VideoPlayer::VideoPlayer(QWidget *parent)
         lock.unlock();
         QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
     });
-    m_engine->setIndexCallback([this] {
+    engine->setIndexCallback([this] {
         QMetaObject::invokeMethod(this, &VideoPlayer::indexCompleted, Qt::QueuedConnection);
     });
-    m_engine->setEndCallback([this] {
+    engine->setEndCallback([this] {
         QMetaObject::invokeMethod(this, &VideoPlayer::playbackEnded, Qt::QueuedConnection);
     });
-    m_engine->setAudioOutput(&m_audio);
-
-    // Frames are converted when they are painted: one that a newer frame replaces before
-    // the next paint costs nothing.
-    m_surface->setBeforePaint([this] { convertShownFrame(); });
-    connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::updatePicture);
-    connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
-    connect(
-        m_controls, &PlayerControls::playPauseClicked, this, &VideoPlayer::togglePlayFromControls);
-    connect(m_controls, &PlayerControls::seekRequested, this, &VideoPlayer::seekFromControls);
+    return engine;
 }
 
 VideoPlayer::~VideoPlayer()
@@ -94,18 +100,27 @@ void VideoPlayer::raiseEvent(const std::function<void()> &event)
 
 void VideoPlayer::open(const QString &path)
 {
-    closeClip();
+    // The file is opened in an engine of its own: one it refuses leaves the clip that
+    // was open as it was, at its frame.
+    std::unique_ptr<media::Engine> fresh = makeEngine();
     try {
         // Bounded: probes the head of the file and decodes its first frame.
-        m_engine->open(path.toStdString());
+        fresh->open(path.toStdString());
     } catch (const std::exception &error) {
-        closeClip();
         throw PlayerError(error.what());
     } catch (...) {
-        closeClip();
         throw PlayerError("cannot open the file");
     }
+    closeClip();
+    // The old engine's threads end here, before the mailbox can take frames of the new one.
+    m_engine = std::move(fresh);
+    {
+        std::lock_guard lock(m_mailboxMutex);
+        m_mailboxFrame.reset();
+    }
+    m_engine->setAudioOutput(&m_audio);
     m_open = true;
+    m_openedStill = true;
     m_loading = true;
     m_loadedQueued = false;
     ++m_openCount;
@@ -133,6 +148,7 @@ void VideoPlayer::closeClip()
     }
     m_open = false;
     m_loading = false;
+    m_playFromStart = false;
     m_path.clear();
     m_positionWritten = false;
     m_writtenPosition = 0;
@@ -171,6 +187,11 @@ void VideoPlayer::takeFrame()
 
 void VideoPlayer::showFrame(const media::FramePtr &frame)
 {
+    if (m_playFromStart && frame->index() == 0) {
+        m_playFromStart = false;
+        m_endReported = false;
+        m_engine->play();
+    }
     m_shownFrame = frame;
     ++m_framesShown;
     updatePicture();
@@ -300,6 +321,19 @@ void VideoPlayer::playbackEnded()
 void VideoPlayer::play()
 {
     requireClip();
+    m_openedStill = false;
+    // At the last frame, play starts again from the first, as players do: once frame 0
+    // is shown (the engine starts a run from the frame it holds, not from one on its way).
+    const int64_t count = m_engine->frameCount();
+    if (m_engine->playState() != media::Engine::PlayState::Playing && count > 0
+        && positionToFrame() >= count - 1) {
+        m_positionWritten = false;
+        m_playFromStart = true;
+        m_engine->requestFrame(0);
+        m_controls->setPlaying(true);
+        return;
+    }
+    m_playFromStart = false;
     m_positionWritten = false;
     m_endReported = false;
     m_engine->play();
@@ -309,6 +343,7 @@ void VideoPlayer::play()
 void VideoPlayer::pause()
 {
     requireClip();
+    m_playFromStart = false;
     m_engine->pause();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
@@ -320,6 +355,8 @@ void VideoPlayer::stop()
     // Stop is also the program's exit and step command: harmless without a clip.
     if (!m_open)
         return;
+    m_openedStill = false;
+    m_playFromStart = false;
     m_engine->stop();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
@@ -342,6 +379,8 @@ int VideoPlayer::playState()
         return NoClip;
     if (m_loading)
         return Waiting;
+    if (m_playFromStart)
+        return Playing; // asked to play, from frame 0 once it is shown
     switch (m_engine->playState()) {
     case media::Engine::PlayState::Playing:
         return Playing;
@@ -350,7 +389,9 @@ int VideoPlayer::playState()
     case media::Engine::PlayState::Stopped:
         break;
     }
-    return Stopped;
+    // A clip just opened stands still at its first frame, ready to step: paused, not
+    // stopped, until play or stop is asked for.
+    return m_openedStill ? Paused : Stopped;
 }
 
 // ---- positions ----
@@ -377,6 +418,8 @@ void VideoPlayer::setCurrentPosition(double pos)
     }
     m_writtenPosition = pos;
     m_positionWritten = true;
+    m_openedStill = false;
+    m_playFromStart = false;
     m_audio.setPaused(true);
     m_engine->requestFrame(positionToFrame());
     m_controls->setPlaying(false);
@@ -396,6 +439,7 @@ void VideoPlayer::seekFromControls(int frame)
     if (!m_open)
         return;
     m_positionWritten = false;
+    m_playFromStart = false;
     m_engine->requestFrame(frame);
     m_controls->setPlaying(false);
 }

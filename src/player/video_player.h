@@ -74,6 +74,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    std::unique_ptr<media::Engine> makeEngine();
     void requireClip() const;
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
@@ -119,6 +120,8 @@ private:
     bool m_loadedQueued = false; // the first frame is in, the new-clip event is on its way
     int m_openCount = 0; // tells a queued new-clip event of an earlier open apart
     bool m_endReported = false; // the end event of the current play() was raised
+    bool m_openedStill = false; // opened and neither played nor stopped since: paused
+    bool m_playFromStart = false; // play asked at the last frame: plays once frame 0 is shown
     int m_displayMode = Frames;
     // The last position written, in the unit it was written in; reads return it until
     // playback moves the position (m_positionWritten false).

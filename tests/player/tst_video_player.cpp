@@ -136,12 +136,28 @@ void TestVideoPlayer::refusedFile()
         openAndWait(clip("clip.mp4"));
     const int streams = m_newStreams;
 
+    if (goodClipFirst) {
+        m_player->setCurrentPosition(37);
+        expectShown(37);
+    }
     QVERIFY_THROWS_EXCEPTION(PlayerError, m_player->open(path));
+    QTest::qWait(200);
+    QCOMPARE(m_newStreams, streams);
+    if (goodClipFirst) {
+        // The clip that was open stays open, at its frame, and still plays.
+        QCOMPARE(m_player->playState(), int(Player::Stopped));
+        QCOMPARE(m_player->mediaInfoString(Player::ClipPath), clip("clip.mp4"));
+        QCOMPARE(m_player->currentPosition(), 37.0);
+        QCOMPARE(shown(), 37);
+        m_player->setCurrentPosition(12);
+        expectShown(12);
+        m_player->play();
+        QTRY_VERIFY_WITH_TIMEOUT(shown() > 12, 5000);
+        return;
+    }
     QCOMPARE(m_player->playState(), int(Player::NoClip));
     QCOMPARE(m_player->mediaInfoString(Player::ClipPath), QString());
     QVERIFY_THROWS_EXCEPTION(PlayerError, m_player->play());
-    QTest::qWait(200);
-    QCOMPARE(m_newStreams, streams);
     QCOMPARE(shown(), -1); // the picture is empty
 }
 
@@ -154,7 +170,9 @@ void TestVideoPlayer::openShowsFirstFrameAndRaisesNewStreamOnce()
     QCOMPARE(m_player->mediaInfoString(Player::ClipPath), clip("clip.mp4"));
     QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, 1, 10000);
     QCOMPARE(shown(), 0); // on screen when the event came
-    QCOMPARE(m_player->playState(), int(Player::Stopped)); // no auto-start
+    // No auto-start: the clip stands still at frame 0 and says so as paused, until
+    // play or stop is asked for or a position is written.
+    QCOMPARE(m_player->playState(), int(Player::Paused));
     QTRY_COMPARE_WITH_TIMEOUT(m_player->selectionEnd(), 100.0, 5000);
     m_player->setDisplayMode(Player::Seconds);
     QCOMPARE(m_player->selectionEnd(), 4.0);
@@ -218,6 +236,8 @@ void TestVideoPlayer::stepsBackAndForth()
 void TestVideoPlayer::playPauseStop()
 {
     openAndWait(clip("clip.mp4"));
+    m_player->stop();
+    QCOMPARE(m_player->playState(), int(Player::Stopped)); // no longer as opened
     m_player->play();
     QCOMPARE(m_player->playState(), int(Player::Playing));
     QTRY_VERIFY_WITH_TIMEOUT(shown() >= 10, 5000); // it advances
@@ -256,6 +276,13 @@ void TestVideoPlayer::endEventComesOnce()
     QCOMPARE(m_ends, 1);
     QVERIFY(m_player->playState() != Player::Playing);
     QCOMPARE(shown(), 99);
+
+    // Play at the last frame starts again from the first.
+    m_player->play();
+    QCOMPARE(m_player->playState(), int(Player::Playing));
+    QTRY_VERIFY_WITH_TIMEOUT(shown() < 50, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() > 5, 5000); // and plays on
+    QCOMPARE(m_player->playState(), int(Player::Playing));
 }
 
 void TestVideoPlayer::displaySizes_data()
