@@ -78,6 +78,18 @@ OptionWindow::OptionWindow()
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 
+namespace {
+// The clip's length in the player's unit of the moment; 0 when it has none.
+double lengthOf(Player &player)
+{
+    try {
+        return player.selectionEnd();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+} // namespace
+
 void OptionWindow::sizeButton_Click(int displaySize)
 {
     try {
@@ -91,7 +103,9 @@ void OptionWindow::switchUnit(int displayMode)
 {
     try {
         const UnitRow &unit = displayMode == Player::Frames ? kFrames : kSeconds;
-        windows::wmp().MediaPlayer1().setDisplayMode(unit.displayMode);
+        Player &player = windows::wmp().MediaPlayer1();
+        const double lengthBefore = lengthOf(player);
+        player.setDisplayMode(unit.displayMode);
         QPushButton *clicked = displayMode == Player::Frames ? wmpframes : wmptime;
         QPushButton *other = displayMode == Player::Frames ? wmptime : wmpframes;
         clicked->hide();
@@ -101,6 +115,7 @@ void OptionWindow::switchUnit(int displayMode)
         c.Label13->setText(u);
         c.Label3->setText(QStringLiteral("current position ") + u);
         c.Label4->setText(QStringLiteral("all ") + u);
+        c.keepMomentInNewUnit(lengthBefore, lengthOf(player));
     } catch (const std::exception &) {
         // ends at the failing step; what was done stays
     }

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 namespace qdv::test {
 
@@ -72,7 +73,11 @@ public:
     {
         check("setDisplayMode");
         note(QStringLiteral("mode %1").arg(mode));
+        if (modeChanged)
+            modeChanged(mode);
     }
+    // Called after a display-mode write: lets a test give the length in the new unit.
+    std::function<void(int mode)> modeChanged;
     void setShowControls(bool show) override
     {
         check("setShowControls");

@@ -6,6 +6,7 @@
 #include "option_window.h"
 #include "window_test_support.h"
 
+#include <QSignalBlocker>
 #include <QTest>
 
 using namespace qdv;
@@ -26,6 +27,8 @@ private slots:
     void sizeButtons();
     void unitSwitch();
     void unitSwitchRefused();
+    void unitSwitchKeepsTheMoment_data();
+    void unitSwitchKeepsTheMoment();
     void reopenedOptionWindowStartsWithTime();
     void backgroundColour();
 
@@ -160,6 +163,60 @@ void TestTogglesOptions::unitSwitchRefused()
     o.wmptime->click();
     QVERIFY(o.wmptime->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[frames]"));
+}
+
+// A 25 fps clip of 250 frames, 10 s: the slider and the position text name the
+// same moment in the new unit, rounded half to even; the step stays as typed
+// and the player is not moved.
+void TestTogglesOptions::unitSwitchKeepsTheMoment_data()
+{
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<int>("slider");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("slider_");
+    QTest::addColumn<QString>("text_");
+    QTest::newRow("frame 150 is 6 s") << "time" << 150 << "150" << 6 << "6";
+    QTest::newRow("the text a step ahead") << "time" << 150 << "151" << 6 << "6";
+    QTest::newRow("frame 162 is 6.48 s") << "time" << 162 << "163" << 6 << "7";
+    QTest::newRow("frame 62.5 rounds half to even") << "time" << 62 << "62.5" << 2 << "2";
+    QTest::newRow("6 s is frame 150") << "frame" << 6 << "6" << 150 << "150";
+    QTest::newRow("10 s is the last slot") << "frame" << 10 << "11" << 250 << "275";
+    QTest::newRow("a text that is no number stays") << "time" << 150 << "x" << 6 << "x";
+}
+
+void TestTogglesOptions::unitSwitchKeepsTheMoment()
+{
+    QFETCH(QString, to);
+    QFETCH(int, slider);
+    QFETCH(QString, text);
+    ScriptedPlayer &p = m_env->wmpPlayer();
+    const bool toSeconds = to == QLatin1String("time");
+    p.state = Player::Stopped;
+    p.length = toSeconds ? 250 : 10;
+    p.modeChanged = [&p](int mode) { p.length = mode == Player::Frames ? 250 : 10; };
+    {
+        const QSignalBlocker b1(c->Slider1), b2(c->slidervalue);
+        c->Slider1->setMaximum(toSeconds ? 250 : 10);
+        c->Slider1->setValue(slider);
+        c->slidervalue->setText(text);
+    }
+    c->changeapart->setText(QStringLiteral("1"));
+    OptionWindow &o = windows::wmpcontroller();
+    o.show();
+    if (!toSeconds)
+        o.wmptime->click(); // into seconds first; the controls are set again below
+    {
+        const QSignalBlocker b1(c->Slider1), b2(c->slidervalue);
+        c->Slider1->setValue(slider);
+        c->slidervalue->setText(text);
+    }
+    p.calls.clear();
+    (toSeconds ? o.wmptime : o.wmpframes)->click();
+    QCOMPARE(p.calls, QStringList{QStringLiteral("mode %1").arg(toSeconds ? 0 : 1)});
+    QTEST(c->Slider1->value(), "slider_");
+    QTEST(c->slidervalue->text(), "text_");
+    QCOMPARE(c->Slider1->maximum(), toSeconds ? 10 : 250);
+    QCOMPARE(c->changeapart->text(), QStringLiteral("1"));
 }
 
 void TestTogglesOptions::reopenedOptionWindowStartsWithTime()
