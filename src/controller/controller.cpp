@@ -60,7 +60,11 @@ void Controller::connectHandlers()
     }
     connect(Image3, &ImageControl::click, this, [this] { Image3_Click(); });
     connect(Image5, &ImageControl::click, this, [this] { Image5_Click(); });
-    connect(Image4, &ImageControl::click, this, [this] { Image4_Click(); });
+    // The user's stop: the slider and the position text follow the frame it left.
+    connect(Image4, &ImageControl::click, this, [this] {
+        Image4_Click();
+        followPlayback();
+    });
     connect(Image5, &ImageControl::dblClick, this, [this] { Image5_DblClick(); });
     connect(opendlg, &QPushButton::clicked, this, [this] { opendlg_Click(); });
     connect(&Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
@@ -72,6 +76,11 @@ void Controller::connectHandlers()
     connect(nextf, &QPushButton::clicked, this, [this] { nextf_Click(); });
     connect(backf, &QPushButton::clicked, this, [this] { backf_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    // Enter in the position box does what "←set" does.
+    connect(slidervalue, &QLineEdit::returnPressed, this, [this] {
+        if (Command2->isEnabled())
+            Command2_Click();
+    });
     // A drag reports its new value when the thumb is released.
     Slider1->setTracking(false);
     connect(Slider1, &QSlider::rangeChanged, Slider1,

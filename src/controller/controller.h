@@ -71,6 +71,15 @@ public:
     void timerint_Change();
     void Timer1_Timer();
 
+    // Playback moved the player: the next step or timed stepping first takes
+    // the frame on screen into the slider and the position text, once.
+    void notePlayback();
+    void followPlayback();
+
+    // The unit changed: the slider and the position text name the same moment
+    // in the new unit. The lengths are the clip's in the old and the new unit.
+    void keepMomentInNewUnit(double lengthBefore, double lengthAfter);
+
     // The controls, named as in the layout.
     QPushButton *Command4 = nullptr;
     QCheckBox *dispstyle = nullptr;
@@ -117,6 +126,7 @@ protected:
 
 private:
     void buildLayout();
+    void setTabOrderByPlace();
     void connectHandlers();
     Player &player();
     void endTimedStepping();
@@ -126,10 +136,14 @@ private:
     void watchUserChanges();
     void userChangedControl();
     void reportRefusedFile(const QString &path, const QString &reason);
+    bool clipOpen();
+    void showOpenClipName();
 
     // Open message boxes of the stepping handlers and ticks; while one is open,
     // further ticks of Timer1 are skipped so that boxes never pile up.
     int m_openBoxes = 0;
+    // Playback has moved the player since the slider last followed it.
+    bool m_playedSinceStep = false;
     bool m_inTick = false;
     // The reason of the last "timer error!" the user has seen. Ticks that fail
     // for the same reason stay quiet until the user changes a control or

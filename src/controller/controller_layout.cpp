@@ -118,6 +118,8 @@ QWidget *makeWidget(const Row &row, QWidget *parent)
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setText(text);
         edit->setReadOnly(row.flags & Locked);
+        if (row.flags & Locked)
+            edit->setFocusPolicy(Qt::ClickFocus); // a readout: selectable, not a Tab stop
         if (row.flags & Centred)
             edit->setAlignment(Qt::AlignCenter);
         return edit;
@@ -239,8 +241,25 @@ void Controller::buildLayout()
                        static_cast<QWidget *>(dispstyle), static_cast<QWidget *>(Command4)})
         w->raise();
 
+    setTabOrderByPlace();
+
     Timer1.setInterval(100);
     Timer2.setInterval(10);
+}
+
+// Tab runs left to right, top to bottom within each frame: the left frame's
+// pictures and display-style box, the right frame's boxes and buttons, then
+// the column of window buttons over the right frame and the bottom button.
+// Widgets that take no Tab focus (the readouts, disabled ones) are passed over.
+void Controller::setTabOrderByPlace()
+{
+    QWidget *const order[] = {
+        Image3, Image5, Image4, dispstyle,
+        changeapart, timerplay, timerint, slidervalue, Command2, backf, Slider1, nextf,
+        opendlg, showtop, Command1, aboutbutton, exit, Command4,
+    };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 } // namespace qdv

@@ -5,6 +5,11 @@
 #include "message_box.h"
 #include "player.h"
 
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace qdv {
 
 using namespace convert;
@@ -14,13 +19,30 @@ double valueOf(const QLineEdit *box)
 {
     return textToDouble(box->text());
 }
+
+// A step's target as a whole position: beyond the 32-bit range it is simply
+// past the end (or below the start), as the slider and the end tests take it.
+std::int32_t clampedPosition(double target)
+{
+    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr double highest = std::numeric_limits<std::int32_t>::max();
+    if (std::isnan(target))
+        throw InvalidValueError();
+    return doubleToInt32(std::clamp(target, lowest, highest));
+}
 } // namespace
 
+// Ends timed stepping and gives play, pause and stop back: whatever ended the
+// mode (the end of the clip, an open, a step button), the user is not left
+// without the transport pictures.
 void Controller::endTimedStepping()
 {
     m_quietTimerError.clear();
     Timer1.stop();
     timerplay->setText(QStringLiteral("timer play"));
+    Image3->setEnabled(true);
+    Image5->setEnabled(true);
+    Image4->setEnabled(true);
 }
 
 void Controller::showStepMessage(const QString &text)
@@ -105,11 +127,14 @@ void Controller::slidervalue_Change()
 // result beyond 32 bits ends the step at the failing point, without a message.
 void Controller::step(int sign)
 {
+    if (!clipOpen())
+        return; // no clip: nothing to step through
     try {
         Image4_Click();
+        followPlayback();
         double step = valueOf(changeapart);
         double value = Slider1->value();
-        Slider1->setValue(doubleToInt32(value + sign * step));
+        Slider1->setValue(clampedPosition(value + sign * step));
         // Read again: the slider's value is now what the nested handlers left.
         step = valueOf(changeapart);
         value = Slider1->value();
@@ -152,9 +177,67 @@ void Controller::changeapart_Change()
     try {
         if (changeapart->text().isEmpty()) {
             changeapart->setText(QStringLiteral("0"));
+            // Selected, so that what the user types next replaces it.
+            changeapart->selectAll();
             endTimedStepping();
         }
     } catch (const std::exception &) {
+    }
+}
+
+// A switch of the unit keeps the moment: the slider and the position text are
+// converted by the clip's mean rate (its length in the new unit over its length
+// in the old; 150 frames of a 25 fps clip become 6 s) and rounded half to even,
+// as every position is. The slider's range follows first, so that the new value
+// is not clamped to the old one; the writes run no handlers, the player stays.
+void Controller::keepMomentInNewUnit(double lengthBefore, double lengthAfter)
+{
+    if (!(lengthBefore > 0) || !(lengthAfter > 0) || lengthBefore == lengthAfter)
+        return;
+    const double scale = lengthAfter / lengthBefore;
+    const QSignalBlocker sliderQuiet(Slider1);
+    const QSignalBlocker textQuiet(slidervalue);
+    try {
+        const std::int32_t value = clampedPosition(Slider1->value() * scale);
+        selectionend_Change();
+        Slider1->setValue(value);
+        slidervalue->setText(intToText(clampedPosition(valueOf(slidervalue) * scale)));
+    } catch (const std::exception &) {
+        // a position text that is no number stays as typed
+    }
+}
+
+bool Controller::clipOpen()
+{
+    try {
+        return player().playState() != Player::NoClip;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void Controller::notePlayback()
+{
+    m_playedSinceStep = true;
+}
+
+// After playback the slider and the position text take the frame on screen,
+// once: a step then goes on from the picture the user sees. The writes run no
+// handlers (the player is already there); while no playback has happened since
+// the last step nothing changes, so the position text stays one step ahead.
+void Controller::followPlayback()
+{
+    if (!m_playedSinceStep)
+        return;
+    try {
+        const std::int32_t shown = clampedPosition(player().currentPosition());
+        m_playedSinceStep = false;
+        const QSignalBlocker sliderQuiet(Slider1);
+        const QSignalBlocker textQuiet(slidervalue);
+        Slider1->setValue(shown);
+        slidervalue->setText(intToText(Slider1->value()));
+    } catch (const std::exception &) {
+        // a player without a position leaves the controls as they are
     }
 }
 

@@ -47,10 +47,19 @@ void Controller::backf_MouseUp()
 void Controller::timerplay_Click()
 {
     m_quietTimerError.clear(); // started or ended anew: errors are shown again
+    const bool starting = timerplay->text() == QLatin1String("timer play");
+    if (starting && !clipOpen())
+        return; // no clip: nothing to step through, the pictures stay as they are
     try {
         Image4_Click();
-        if (timerplay->text() == QLatin1String("timer play")) {
-            textToDouble(changeapart->text()); // the mode needs a step that converts
+        if (starting) {
+            followPlayback();
+            try {
+                textToDouble(changeapart->text()); // the mode needs a step that converts
+            } catch (const std::exception &) {
+                showStepMessage(QStringLiteral("timer error!"));
+                return;
+            }
             if (!Timer1.isActive())
                 Timer1.start();
             timerplay->setText(QStringLiteral("stop timer"));
@@ -71,10 +80,16 @@ void Controller::timerplay_Click()
 void Controller::timerint_Change()
 {
     try {
-        if (timerint->text().isEmpty())
+        // The "1" put in place of the user's text is selected, so that what
+        // the user types next replaces it (typing 50 gives 50, not 150).
+        if (timerint->text().isEmpty()) {
             timerint->setText(QStringLiteral("1"));
-        if (textToDouble(timerint->text()) < 1)
+            timerint->selectAll();
+        }
+        if (textToDouble(timerint->text()) < 1) {
             timerint->setText(QStringLiteral("1"));
+            timerint->selectAll();
+        }
         Timer1.setInterval(textToInt32(timerint->text()));
     } catch (const std::exception &) {
         // the interval stays as it was
@@ -103,8 +118,8 @@ void Controller::Timer1_Timer()
 {
     // A tick that arrives while a message box of a step or of an earlier tick
     // is open is skipped: boxes never pile up, and the next tick tries again.
-    if (m_inTick || m_openBoxes > 0)
-        return;
+    if (m_inTick || m_openBoxes > 0 || !clipOpen())
+        return; // without a clip there is nothing to step through
     m_inTick = true;
     try {
         const int p = truth(textToDouble(slidervalue->text()) > 0);

@@ -17,6 +17,7 @@ void Controller::Image3_Click()
 {
     try {
         player().play();
+        notePlayback();
         Label2->setText(QStringLiteral("play"));
     } catch (const std::exception &) {
     }
@@ -28,7 +29,9 @@ void Controller::Image5_Click()
         player().pause();
         Label2->setText(QStringLiteral("pause"));
     } catch (const std::exception &) {
+        return;
     }
+    followPlayback();
 }
 
 // Also the program's stop command, run before every step.
@@ -45,6 +48,7 @@ void Controller::Image5_DblClick()
 {
     try {
         player().play();
+        notePlayback();
         Label2->setText(QStringLiteral("play"));
     } catch (const std::exception &) {
     }
@@ -73,13 +77,26 @@ void Controller::openChosenFile(const QString &path)
         try {
             player().open(ofilename->text());
         } catch (const std::exception &refusal) {
-            // The path stays in ofilename and the display window as it was.
+            // The clip that was open stays open and the display window as it was:
+            // the name box names that clip again ("no file" when there is none).
+            showOpenClipName();
             reportRefusedFile(path, QString::fromUtf8(refusal.what()));
             return;
         }
         showToFront(windows::wmp());
     } catch (const std::exception &) {
         // what was done stays
+    }
+}
+
+void Controller::showOpenClipName()
+{
+    try {
+        const QString open = player().mediaInfoString(Player::ClipPath);
+        ofilename->setToolTip(open);
+        windows::wmp().ShowFileName(open);
+    } catch (const std::exception &) {
+        ofilename->setText(QStringLiteral("no file"));
     }
 }
 
@@ -112,6 +129,7 @@ void Controller::Timer2_Timer()
             Label2->setText(QStringLiteral("pause"));
             break;
         case 2:
+            notePlayback(); // also when the player's own controls started it
             Label2->setText(QStringLiteral("play"));
             break;
         case 6:

@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "controller.h"
 #include "conversions.h"
 #include "errors.h"
 #include "file_drop.h"
@@ -134,9 +135,15 @@ void DisplayWindow::showEvent(QShowEvent *event)
 
 void DisplayWindow::closeEvent(QCloseEvent *event)
 {
-    // The close box destroys the window, its player and the open clip.
+    // The close box destroys the window, its player and the open clip; the
+    // file-name box no longer names a clip.
     Timer1.stop();
     windows::forget(this);
+    if (windows::controllerExists()) {
+        QLineEdit *name = windows::controller().ofilename;
+        name->setText(QStringLiteral("no file"));
+        name->setToolTip(QString());
+    }
     event->accept();
 }
 

@@ -15,6 +15,7 @@ void DisplayWindow::MediaPlayer1_EndOfStream(int)
         Controller &c = windows::controller();
         c.CurrentPosition->setText(convert::intToText(0));
         c.Label2->setText(QStringLiteral("stop"));
+        c.followPlayback(); // the slider takes the last frame, on screen now
     } catch (const std::exception &) {
     }
 }

@@ -26,6 +26,7 @@ private slots:
     void controllerDesign();
     void displayCreatedByFirstPollHidden();
     void closedWindowComesBackNew();
+    void closedDisplayLeavesNoName();
     void infoAndOptionMakeOneWindowEach();
     void loadAddsTrayIcon();
     void previousInstance();
@@ -131,6 +132,21 @@ void TestLifecycle::closedWindowComesBackNew()
     QCOMPARE(second.Picture1.widget()->palette().color(QPalette::Window), QColor(Qt::black));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(windows::wmpExists());
+}
+
+// Closing the display window loses the clip: the name box stops naming it.
+void TestLifecycle::closedDisplayLeavesNoName()
+{
+    Controller &c = windows::controller();
+    c.ofilename->setText(QStringLiteral("clip.avi"));
+    c.ofilename->setToolTip(QStringLiteral("/m/clip.avi"));
+    DisplayWindow &display = windows::wmp();
+    display.show();
+    QVERIFY(display.close());
+    QCOMPARE(c.ofilename->text(), QStringLiteral("no file"));
+    QCOMPARE(c.ofilename->toolTip(), QString());
+    c.showtop_Click(); // brings back an empty window, named as such
+    QCOMPARE(c.ofilename->text(), QStringLiteral("no file"));
 }
 
 void TestLifecycle::infoAndOptionMakeOneWindowEach()

@@ -149,7 +149,7 @@ void TestOpenPaths::sameAsTheDialog()
     QCOMPARE(direct.messages, byDialog.messages);
     QCOMPARE(direct.calls, byDialog.calls);
     QCOMPARE(direct.displayShown, byDialog.displayShown);
-    QCOMPARE(direct.ofilename, path);
+    QCOMPARE(direct.ofilename, refused ? QStringLiteral("no file") : path);
     QCOMPARE(direct.displayShown, !refused);
     QCOMPARE(direct.messages.size(), refused ? 1 : 0);
 }

@@ -3,6 +3,7 @@
 #include "controller.h"
 #include "window_test_support.h"
 
+#include <QApplication>
 #include <QSignalBlocker>
 #include <QTest>
 
@@ -73,17 +74,19 @@ const QList<Trace> &traces()
         {"step 2.5 rounds half to even", 10, "10", "2.5", 100, 10, false, {">"},
          12, "14.5", "2.5", pos({"stop", "stop", "position 12", "position 12"}), {}},
         {"an emptied step field ends timed stepping", 10, "10", "1", 100, 10, true, {"step:"},
-         10, "10", "0", {}, {}, {}, Any, Any, "timer play", 0, 0},
+         10, "10", "0", {}, {}, {}, Any, Any, "timer play", 0, 1},
         {"step 0 brings the text back", 10, "12", "0", 100, 10, false, {">"},
          10, "10", "0", pos({"stop", "position 10"}), {}},
         {"Max 0 and <", 0, "0", "1", 0, 0, false, {"<"},
          0, "-1", "1", pos({"stop", "position 0"}), {"start of file!"}, {0}, 1, 0},
         {"a step button ends timed stepping", 10, "10", "1", 100, 10, true, {">"},
-         11, "12", "1", pos({"stop", "stop", "position 11", "position 11"}), {}, {}, Any, Any, "timer play", 0, 0},
+         11, "12", "1", pos({"stop", "stop", "position 11", "position 11"}), {}, {}, Any, Any, "timer play", 0, 1},
         {"a step that is no number", 10, "10", "abc", 100, 10, false, {">", "<"},
          10, "10", "abc", pos({"stop", "stop"}), {}},
-        {"a step beyond 32 bits", 10, "10", "3e9", 100, 10, false, {">"},
-         10, "10", "3e9", S, {}},
+        {"a step beyond 32 bits is a step past the end", 10, "10", "99999999999", 100, 10, false, {">"},
+         0, "0", "99999999999", pos({"stop", "stop", "position 100", "stop", "position 0", "position 0"}), {"end of file!"}, {100}, 1, 1},
+        {"a step beyond 32 bits back is a step below the start", 10, "10", "99999999999", 100, 10, false, {"<"},
+         0, "-99999999999", "99999999999", pos({"stop", "stop", "position 0", "position 0"}), {"start of file!"}, {0}, 1, 1},
         {"<-set after typing", 10, "10", "1", 100, 10, false, {"type:50", "set"},
          50, "50", "1", pos({"position 10", "position 10", "stop", "position 50"}), {}},
         {"<-set with a text that is no number", 10, "10", "1", 100, 10, false, {"type:x", "set"},
@@ -94,9 +97,9 @@ const QList<Trace> &traces()
         {"timer play forward", 10, "10", "1", 100, 10, false, {"timerplay", "tick", "tick", "timerplay"},
          12, "12", "1", pos({"stop", "position 10", "stop", "position 11", "stop", "stop"}), {}, {}, Any, Any, "timer play", 0, 1},
         {"timer play through the end", 100, "100", "1", 100, 99, true, {"tick"},
-         0, "0", "1", pos({"stop", "position 0", "position 0"}), {"end of file!"}, {99}, 1, 1, "timer play", 0, 0},
+         0, "0", "1", pos({"stop", "position 0", "position 0"}), {"end of file!"}, {99}, 1, 1, "timer play", 0, 1},
         {"timer play backwards to the start", 1, "1", "-2", 100, 1, true, {"tick"},
-         0, "0", "2", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {1}, 1, 1, "timer play", 0, 0},
+         0, "0", "2", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {1}, 1, 1, "timer play", 0, 1},
         {"timer play landing on 0 keeps running", 1, "1", "-1", 100, 1, true, {"tick", "tick", "tick"},
          0, "-1", "-1", pos({"position 1", "stop", "position 0"}), {"start of file!"}, {1}, 1, 1, "stop timer", 1},
         {"timer play with step 0 moves nothing", 10, "10", "0", 100, 10, true, {"tick", "tick"},
@@ -106,7 +109,7 @@ const QList<Trace> &traces()
         {"a tick on a position that is no number", 10, "abc", "1", 100, 10, true, {"tick"},
          10, "abc", "1", {}, {"timer error!"}, {}, Any, Any, "stop timer", 1},
         {"timer play needs a step that converts", 10, "10", "-", 100, 10, false, {"timerplay"},
-         10, "10", "-", S, {}, {}, Any, Any, "timer play", 0, 1},
+         10, "10", "-", S, {"timer error!"}, {}, Any, Any, "timer play", 0, 1},
         {"holding < with step 2 from 1", 1, "1", "2", 100, 1, false, {"down<", "tick", "up<"},
          0, "0", "-2", pos({"stop", "position 0", "position 0"}), {"start of file!"}, {1}, Any, Any, "timer play", 0},
         {"holding > steps forwards", 10, "10", "1", 100, 10, false, {"down>", "tick", "tick", "up>", ">"},
@@ -115,6 +118,33 @@ const QList<Trace> &traces()
          8, "6.5", "1.5", pos({"stop", "stop", "position 8", "position 8"}), {}},
         {"< pressed with a step that is no number", 10, "10", "-", 100, 10, false, {"down<", "up<", "<"},
          10, "10", "-", S, {}, {}, Any, Any, nullptr, 0},
+
+        // After playback a step goes on from the frame on screen ("moveto" is
+        // playback moving the player).
+        {"play, pause at 80, >", 0, "0", "1", 100, 0, false, {"play", "moveto:80", "pause", ">"},
+         81, "82", "1", pos({"play", "pause", "stop", "stop", "position 81", "position 81"}), {}},
+        {"play, then < steps back from the frame shown", 0, "0", "1", 100, 0, false, {"play", "moveto:80", "<"},
+         79, "78", "1", pos({"play", "stop", "stop", "position 79", "position 79"}), {}},
+        {"play, stop by the user at 30, >", 0, "0", "1", 100, 0, false, {"play", "moveto:30", "stopclick", ">"},
+         31, "32", "1", pos({"play", "stop", "stop", "stop", "position 31", "position 31"}), {}},
+        {"play to the end of the clip, <", 0, "0", "1", 100, 0, false, {"play", "moveto:50", "end", "<"},
+         49, "48", "1", pos({"play", "stop", "stop", "position 49", "position 49"}), {}},
+        {"play, then <-set goes to the typed position", 10, "10", "1", 100, 10, false, {"play", "moveto:80", "type:50", "set"},
+         50, "50", "1", pos({"play", "position 10", "position 10", "stop", "position 50"}), {}},
+        {"playback seen by the poll, then >", 0, "0", "1", 100, 0, false, {"state:2", "poll", "moveto:40", "state:1", ">"},
+         41, "42", "1", pos({"stop", "stop", "position 41", "position 41"}), {}},
+        {"play, then timer play starts from the frame shown", 0, "0", "1", 100, 0, false, {"play", "moveto:30", "timerplay", "tick"},
+         31, "31", "1", pos({"play", "stop", "position 30", "stop"}), {}, {}, Any, Any, "stop timer", 1, 0},
+        {"the slider follows playback once", 0, "0", "1", 100, 0, false, {"play", "moveto:80", "pause", ">", "moveto:3", ">"},
+         82, "83", "1", pos({"play", "pause", "stop", "stop", "position 81", "position 81", "stop", "stop", "position 82"}), {}},
+
+        // Without a clip, stepping and timed stepping do nothing.
+        {"no clip: > and < do nothing", 0, "0", "1", 0, 0, false, {"state:6", ">", "<"},
+         0, "0", "1", {}, {}},
+        {"no clip: timer play does nothing", 0, "0", "1", 0, 0, false, {"state:6", "timerplay"},
+         0, "0", "1", {}, {}, {}, Any, Any, "timer play", 0, 1},
+        {"no clip: a running tick does nothing", 10, "10", "1", 100, 10, true, {"state:6", "tick"},
+         10, "10", "1", {}, {}},
     };
     return t;
 }
@@ -136,6 +166,10 @@ private slots:
     void timerErrors();
     void ticksWaitWhileAStepMessageIsOpen();
     void clickOrderOnTheButtons();
+    void emptiedBoxTakesWhatIsTyped_data();
+    void emptiedBoxTakesWhatIsTyped();
+    void enterInThePositionBoxSets();
+    void tabOrderByPlace();
 
 private:
     void start(const Trace &t);
@@ -179,6 +213,7 @@ void TestStepping::start(const Trace &t)
             w->setEnabled(false);
     }
     p->position = t.playerAt;
+    p->state = Player::Stopped; // a clip is open
     p->calls.clear();
     m_env->messages.clear();
 }
@@ -217,6 +252,20 @@ void TestStepping::traces()
             c->nextf_MouseDown();
         else if (a == QLatin1String("up>"))
             c->nextf_MouseUp();
+        else if (a == QLatin1String("play"))
+            c->Image3_Click();
+        else if (a == QLatin1String("pause"))
+            c->Image5_Click();
+        else if (a == QLatin1String("stopclick"))
+            emit c->Image4->click();
+        else if (a == QLatin1String("end"))
+            windows::wmp().MediaPlayer1_EndOfStream(0);
+        else if (a == QLatin1String("poll"))
+            c->Timer2_Timer();
+        else if (a.startsWith(QLatin1String("moveto:")))
+            p->position = a.mid(7).toDouble();
+        else if (a.startsWith(QLatin1String("state:")))
+            p->state = a.mid(6).toInt();
         else if (a == QLatin1String("sliderclick"))
             c->Slider1_Click();
         else if (a.startsWith(QLatin1String("slider:")))
@@ -393,6 +442,82 @@ void TestStepping::clickOrderOnTheButtons()
     QTest::mouseRelease(c->nextf, Qt::LeftButton, {}, QPoint(-30, -30));
     QVERIFY(!c->Timer1.isActive());
     QCOMPARE(c->Slider1->value(), 8);
+}
+
+// Emptied by the user, the interval becomes "1" and the step "0", selected:
+// what is typed next replaces it.
+void TestStepping::emptiedBoxTakesWhatIsTyped_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("filled"); // what the emptied box reads
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("interval") << "timerint" << "1" << "50" << "50";
+    QTest::newRow("interval typed below 1") << "timerint" << "1" << "50" << "50";
+    QTest::newRow("step") << "changeapart" << "0" << "5" << "5";
+}
+
+void TestStepping::emptiedBoxTakesWhatIsTyped()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QLineEdit *edit = box == QLatin1String("timerint") ? c->timerint : c->changeapart;
+    c->show();
+    edit->setFocus();
+    edit->selectAll();
+    if (QString::fromUtf8(QTest::currentDataTag()).contains(QLatin1String("below")))
+        QTest::keyClicks(edit, QStringLiteral("0"));
+    else
+        QTest::keyClick(edit, Qt::Key_Backspace);
+    QTEST(edit->text(), "filled");
+    QTest::keyClicks(edit, typed);
+    QTEST(edit->text(), "text");
+    if (edit == c->timerint)
+        QCOMPARE(c->Timer1.interval(), typed.toInt());
+}
+
+// Enter in the position box does what "←set" does; not while "←set" is disabled.
+void TestStepping::enterInThePositionBoxSets()
+{
+    start(::traces()[0]); // slider 10, Max 100, "←set" enabled
+    c->show();
+    c->slidervalue->setFocus();
+    c->slidervalue->selectAll();
+    QTest::keyClicks(c->slidervalue, QStringLiteral("42"));
+    c->Command2->setEnabled(false);
+    p->calls.clear();
+    QTest::keyClick(c->slidervalue, Qt::Key_Return);
+    QCOMPARE(c->Slider1->value(), 10);
+    QVERIFY(p->calls.isEmpty());
+    c->Command2->setEnabled(true);
+    QTest::keyClick(c->slidervalue, Qt::Key_Return);
+    QCOMPARE(c->Slider1->value(), 42);
+    QCOMPARE(p->calls, QStringList({"stop", "position 42"}));
+}
+
+// Tab walks each frame left to right, top to bottom, passes over the readouts
+// and the disabled controls, and comes back round.
+void TestStepping::tabOrderByPlace()
+{
+    start(::traces()[0]); // the stepping controls enabled
+    c->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c));
+    c->dispstyle->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 18; ++i) {
+        seen << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    const QStringList expected = {"dispstyle", "changeapart", "timerplay", "timerint", "slidervalue",
+                                  "Command2", "backf", "Slider1", "nextf", "opendlg", "showtop",
+                                  "Command1", "aboutbutton", "exit", "Command4"};
+    // The transport pictures take Tab focus only if they are made focusable.
+    seen.removeAll(QStringLiteral("Image3"));
+    seen.removeAll(QStringLiteral("Image5"));
+    seen.removeAll(QStringLiteral("Image4"));
+    QCOMPARE(seen.mid(0, expected.size()), expected);
+    for (QWidget *readout : {c->CurrentPosition, c->selectionend, c->ofilename})
+        QVERIFY(!(readout->focusPolicy() & Qt::TabFocus));
 }
 
 QTEST_MAIN(TestStepping)

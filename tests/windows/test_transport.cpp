@@ -204,18 +204,22 @@ void TestTransport::openChosenFile()
     QVERIFY(windows::wmp().isVisible());
 }
 
+// The name box names the clip still open, with its path as the tool tip.
 void TestTransport::openRefusedFileKeepsPath()
 {
     CommonDialog::setBackends(
         [](const CommonDialog::OpenRequest &) { return std::optional<QString>("/tmp/none.mpg"); }, {});
+    p->path = QStringLiteral("/home/u/open.mpg");
+    p->state = Player::Paused;
     p->failing << QStringLiteral("open");
     c->opendlg_Click();
-    QCOMPARE(c->ofilename->text(), QStringLiteral("/tmp/none.mpg"));
+    QCOMPARE(c->ofilename->text(), QStringLiteral("open.mpg"));
+    QCOMPARE(c->ofilename->toolTip(), QStringLiteral("/home/u/open.mpg"));
     QVERIFY(!windows::wmp().isVisible());
 }
 
-// A choice in the open dialog: the path stays in ofilename whatever happens;
-// a refused file says why in one line, and "no file" when no clip is left.
+// A choice in the open dialog: a refused file says why in one line, and the
+// name box names the clip still open ("no file" when no clip is left).
 void TestTransport::openThroughTheDialog_data()
 {
     QTest::addColumn<QString>("chosen");
@@ -225,28 +229,29 @@ void TestTransport::openThroughTheDialog_data()
     QTest::addColumn<QString>("message"); // empty: none
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("shown");
+    QTest::addColumn<QString>("name");
     const int none = Player::NoClip, playing = Player::Playing;
     const QString notMovie = QStringLiteral("not a movie file of a supported format");
     QTest::newRow("a text file named .mp4")
         << "/m/notes.mp4" << notMovie << false << none << "cannot open notes.mp4: " + notMovie
-        << "no file" << false;
+        << "no file" << false << "no file";
     QTest::newRow("an empty file")
         << "/m/empty.mp4" << "the file is empty" << false << none
-        << "cannot open empty.mp4: the file is empty" << "no file" << false;
+        << "cannot open empty.mp4: the file is empty" << "no file" << false << "no file";
     QTest::newRow("an audio-only file")
         << "/m/song.m4a" << "no video stream" << false << none
-        << "cannot open song.m4a: no video stream" << "no file" << false;
+        << "cannot open song.m4a: no video stream" << "no file" << false << "no file";
     QTest::newRow("a refusal closes the open clip")
         << "/m/notes.mp4" << notMovie << false << playing << "cannot open notes.mp4: " + notMovie
-        << "no file" << false;
+        << "no file" << false << "no file";
     QTest::newRow("a refusal that leaves a clip open")
         << "/m/notes.mp4" << "busy" << true << playing << "cannot open notes.mp4: busy" << "play"
-        << false;
+        << false << "open.mpg";
     QTest::newRow("a name with a line break is shown on one line")
         << "/m/a\nb.mp4" << "no such file" << false << none << "cannot open a b.mp4: no such file"
-        << "no file" << false;
+        << "no file" << false << "no file";
     QTest::newRow("a file that opens")
-        << "/m/clip.avi" << "" << false << playing << "" << "play" << true;
+        << "/m/clip.avi" << "" << false << playing << "" << "play" << true << "/m/clip.avi";
 }
 
 void TestTransport::openThroughTheDialog()
@@ -262,10 +267,11 @@ void TestTransport::openThroughTheDialog()
     p->refusal = refusal;
     p->refusalKeepsClip = keepsClip;
     const bool clipOpen = stateBefore == Player::Playing;
+    p->path = clipOpen ? QStringLiteral("/m/open.mpg") : QString();
     c->Label2->setText(clipOpen ? QStringLiteral("play") : QStringLiteral("status"));
     c->timerplay->setEnabled(clipOpen);
     c->opendlg->click();
-    QCOMPARE(c->ofilename->text(), chosen);
+    QTEST(c->ofilename->text(), "name");
     QCOMPARE(p->calls, refusal.isEmpty() ? QStringList{"open " + chosen} : QStringList());
     QCOMPARE(m_env->messages, message.isEmpty() ? QStringList() : QStringList{message});
     QTEST(c->Label2->text(), "status");
