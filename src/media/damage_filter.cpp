@@ -9,6 +9,7 @@ void DamageFilter::reset()
     m_lastClean.reset();
     m_lastCleanId = -1;
     m_inDamage = false;
+    m_noPicture.clear();
 }
 
 bool DamageFilter::damaged(const AVFrame &frame)
@@ -39,14 +40,32 @@ void DamageFilter::decide(Slot slot, bool bad, bool spreads)
         if (!shown)
             shown = std::move(slot.second);
         if (shown)
-            m_out.push_back({ slot.first, std::move(shown) });
+            answer(slot.first, std::move(shown));
+        else
+            m_noPicture.push_back(slot.first); // the next picture of the run answers it
         return;
     }
     m_lastClean = makeFrame();
     if (av_frame_ref(m_lastClean.get(), slot.second.get()) < 0)
         m_lastClean.reset();
     m_lastCleanId = slot.first;
-    m_out.push_back(std::move(slot));
+    answer(slot.first, std::move(slot.second));
+}
+
+void DamageFilter::answer(int64_t id, AvFramePtr picture)
+{
+    // Slots before the run's first picture show that picture.
+    for (int64_t before : m_noPicture) {
+        AvFramePtr copy = makeFrame();
+        if (av_frame_ref(copy.get(), picture.get()) < 0)
+            continue;
+        copy->pict_type = AV_PICTURE_TYPE_NONE;
+        copy->key_frame = 0;
+        copy->pkt_size = -1;
+        m_out.push_back({ before, std::move(copy) });
+    }
+    m_noPicture.clear();
+    m_out.push_back({ id, std::move(picture) });
 }
 
 bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced)

@@ -6,9 +6,12 @@
 // picture before it, and so does every slot after it up to the next clean
 // start point (their references are damaged), and the B-frames just before
 // it (they may refer to it). A damaged picture no other picture refers to
-// spoils only its own slot. The decoder's own concealment is never shown:
-// with frame threads it differs from run to run, so a frame would look
-// different stepping forward and jumping to it.
+// spoils only its own slot. The decoder's own concealment is never shown
+// where a clean picture came before: with frame threads it differs from run
+// to run, so a frame would look different stepping forward and jumping to
+// it. Before the run's first clean picture (a damaged first keyframe) a slot
+// shows the decoder's own picture, decoded on one thread; a slot before the
+// run's first picture of any kind shows that first picture.
 // Used by the video thread only, on the slots of one decoding run in
 // presentation order.
 
@@ -43,9 +46,12 @@ private:
     // `spreads`: the damage reaches the slots after this one.
     void decide(Slot slot, bool bad, bool spreads);
     AvFramePtr repeat() const;
+    // Hands out a decided slot, after the slots that waited for a picture.
+    void answer(int64_t id, AvFramePtr picture);
 
     std::deque<Slot> m_held; // B-frames, until the picture after them shows they are clean
     std::deque<Slot> m_out; // decided, in presentation order
+    std::deque<int64_t> m_noPicture; // decided slots before the run's first picture
     AvFramePtr m_lastClean; // a reference to the last clean picture of the run
     int64_t m_lastCleanId = -1;
     bool m_inDamage = false;

@@ -104,7 +104,10 @@ void Engine::Impl::open(const std::string &path)
     m_info = info;
     m_plan = plan;
     FramePtr frame0 = makeShared(std::move(first), 0);
-    m_cache.insert(frame0);
+    // A damaged first picture is decoded again on one thread when it is
+    // asked for: what frame threads conceal differs from one decoding to the next.
+    if (!DamageFilter::damaged(*frame0->avFrame()))
+        m_cache.insert(frame0);
     {
         MutexLock lock(m_mutex);
         m_open = true;
@@ -633,6 +636,9 @@ FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
         if (!lock.waitUntil(m_impl->m_frameCv, deadline))
             break;
     if (m_impl->m_quit || m_impl->m_serial != serial || !m_impl->m_delivered)
+        return nullptr;
+    // A request that found nothing to show is answered at once, without a frame.
+    if (!m_impl->m_current || m_impl->m_current->index() != m_impl->m_target)
         return nullptr;
     return m_impl->m_current;
 }

@@ -43,7 +43,12 @@
 //   (they are decoded from damaged references) and the B-frames just before
 //   it (they may refer to it); a damaged picture no other picture refers to
 //   (a B-frame of the older codecs, an H.264 or HEVC picture marked so)
-//   spoils only its own slot. A picture the decoder flags as damaged or
+//   spoils only its own slot. Where no clean picture comes before a damaged
+//   slot (the clip's first keyframe is damaged), it shows the decoder's own
+//   picture, decoded one frame at a time on one thread; a slot that gives no
+//   picture before any picture has come shows the first picture after it.
+//   So every slot has a picture; a request that still finds none is
+//   answered at once without one, never left waiting. A picture the decoder flags as damaged or
 //   concealed counts as damaged: its concealment is never shown, because
 //   with frame threads it differs from one decoding to the next. Frame
 //   threads also flag damage only now and then, so any error or

@@ -260,6 +260,17 @@ bool VideoReader::checkFirstFrame(const AVFrame &frame, int64_t id)
     if (m_start.fileStart || !m_startHit || !m_index)
         return true;
     if (DamageFilter::damaged(frame) || (m_startRefreshes && id > m_start.anchor)) {
+        if (startFor(m_start.anchor - 1).anchor >= m_start.anchor) {
+            // No start point before this one (the first keyframe is damaged):
+            // its slots show what the decoder makes of it on one thread,
+            // which is the same every time.
+            if (m_exact)
+                return true;
+            useExactDecoder(true);
+            restart(m_start);
+            ++m_runsRedoneExactly;
+            return false;
+        }
         // Damage at the start point: decode through it from the one before,
         // as a sequential decode does, so that it shows the same.
         m_learned.forbid(m_start);
