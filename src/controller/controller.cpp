@@ -12,6 +12,7 @@
 #include "single_instance.h"
 #include "windows.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMouseEvent>
 
@@ -94,6 +95,10 @@ void Controller::connectHandlers()
     backf->installEventFilter(this);
     Slider1->installEventFilter(this);
     watchUserChanges();
+    installFrameKeys();
+    // While the thumb is dragged the picture follows it; the release still
+    // reports the new value once, as before.
+    connect(Slider1, &QSlider::sliderMoved, this, [this](int value) { Slider1_Scroll(value); });
 }
 
 // MouseDown and MouseUp of the step buttons run for any mouse button, before
@@ -102,6 +107,9 @@ void Controller::connectHandlers()
 bool Controller::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress && !qobject_cast<QLineEdit *>(QApplication::focusWidget())
+        && frameKey(static_cast<QKeyEvent *>(event)))
+        return true;
     const bool down = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     const bool up = type == QEvent::MouseButtonRelease;
     if (watched == nextf && nextf->isEnabled()) {

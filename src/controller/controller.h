@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,6 +62,12 @@ public:
     void Command2_Click();
     void Slider1_Click();
     void changeapart_Change();
+
+    // The keys that step, play and jump, in this window and in the display
+    // window (keys.cpp): true when the key was one of them and was handled.
+    bool frameKey(QKeyEvent *event);
+    // While the slider's thumb is dragged: shows the frame at its position.
+    void Slider1_Scroll(int value);
 
     // Timed stepping.
     void nextf_MouseDown();
@@ -131,7 +138,11 @@ private:
     Player &player();
     void endTimedStepping();
     void negateStep();
-    void step(int sign);
+    void step(int sign, double times = 1, bool oneUnit = false);
+    void installFrameKeys();
+    void stepOneFrame(int sign);
+    void goToEnd(bool last);
+    void togglePlay();
     void showStepMessage(const QString &text);
     void watchUserChanges();
     void userChangedControl();

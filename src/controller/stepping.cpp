@@ -123,20 +123,23 @@ void Controller::slidervalue_Change()
     }
 }
 
-// One step forward (sign 1) or back (sign -1). A text that is no number or a
-// result beyond 32 bits ends the step at the failing point, without a message.
-void Controller::step(int sign)
+// One step forward (sign 1) or back (sign -1) by the step text times `times`,
+// or by exactly one unit of the slider (`oneUnit`, the one-frame keys in
+// frames). A text that is no number or a result beyond 32 bits ends the step at
+// the failing point, without a message.
+void Controller::step(int sign, double times, bool oneUnit)
 {
     if (!clipOpen())
         return; // no clip: nothing to step through
+    const auto stepSize = [&] { return oneUnit ? 1.0 : valueOf(changeapart) * times; };
     try {
         Image4_Click();
         followPlayback();
-        double step = valueOf(changeapart);
+        double step = stepSize();
         double value = Slider1->value();
         Slider1->setValue(clampedPosition(value + sign * step));
         // Read again: the slider's value is now what the nested handlers left.
-        step = valueOf(changeapart);
+        step = stepSize();
         value = Slider1->value();
         slidervalue->setText(doubleToText(value + sign * step));
         endTimedStepping();

@@ -45,6 +45,7 @@ DisplayWindow::DisplayWindow(const PlayerFactory &factory)
     m_player = factory(Picture1.widget());
     m_player->endOfStream = [this](int result) { MediaPlayer1_EndOfStream(result); };
     m_player->newStream = [this] { MediaPlayer1_NewStream(); };
+    installInput();
 
     Timer2.setInterval(100);
     Timer1.setInterval(100);

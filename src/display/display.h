@@ -3,6 +3,7 @@
 #include "twips_control.h"
 #include "windows.h"
 
+#include <QMenu>
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +46,9 @@ public:
     // Picture1's background colour as &H00BBGGRR&.
     void setPicture1BackColor(std::int32_t color);
 
+    // The picture's context menu (frame_menu.cpp), made on first use.
+    QMenu &frameMenu();
+
     TwipsControl Picture1;
     ScrollBarControl VScroll1;
     ScrollBarControl HScroll1;
@@ -55,13 +59,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The frame keys and the picture's context menu (display_input.cpp).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void installInput();
+    void showFrameMenu(const QPoint &globalPos);
     void resizeIfChanged();
     void onePass();
     QSize frameExtra() const;
 
     std::unique_ptr<Player> m_player;
+    QMenu *m_frameMenu = nullptr;
     QSize m_handledSize;
     float m_writtenWidth = -1, m_writtenHeight = -1;
     bool m_shownOnce = false;

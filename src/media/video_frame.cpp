@@ -1,6 +1,7 @@
 #include "video_frame.h"
 
 extern "C" {
+#include <libavutil/avutil.h>
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
 }
@@ -27,6 +28,11 @@ int VideoFrame::width() const
 int VideoFrame::height() const
 {
     return m_frame ? m_frame->height : 0;
+}
+
+char VideoFrame::pictureType() const
+{
+    return m_frame ? av_get_picture_type_char(m_frame->pict_type) : '?';
 }
 
 size_t VideoFrame::bytes() const

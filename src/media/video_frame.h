@@ -25,6 +25,9 @@ public:
     int width() const;
     int height() const;
     size_t bytes() const; // memory held by the picture
+    // The picture's coding type as the decoder reports it: 'I', 'P', 'B' (or
+    // 'S', 'i', 'p', 'b' for the rarer kinds), '?' when it says nothing.
+    char pictureType() const;
     const AVFrame *avFrame() const { return m_frame; }
 
 private:

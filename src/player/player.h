@@ -2,9 +2,14 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class QWidget;
+
+namespace media {
+class VideoFrame;
+}
 
 namespace qdv {
 
@@ -58,6 +63,17 @@ public:
     virtual float top() = 0;
     virtual float width() = 0;
     virtual float height() = 0;
+
+    // The picture on screen as the decoder gave it (nullptr with none): the
+    // frame a saved or copied picture is made from.
+    virtual std::shared_ptr<const media::VideoFrame> frameOnScreen() { return nullptr; }
+    // Moves `delta` whole frames from the frame the position stands for, in
+    // either display mode, and stops playback.
+    virtual void stepFrames(int delta)
+    {
+        (void)delta;
+        throw PlayerError("no frame steps");
+    }
 
     // The two events. The host sets them; the component calls them on the UI thread.
     std::function<void(int)> endOfStream; // slot 10: playback reached the end

@@ -434,6 +434,19 @@ int64_t VideoPlayer::positionToFrame() const
     return m_engine->frameAtTime(m_writtenPosition);
 }
 
+void VideoPlayer::stepFrames(int delta)
+{
+    requireClip();
+    const int64_t last = std::max<int64_t>(0, m_engine->frameCount() - 1);
+    const int64_t n = std::clamp<int64_t>(positionToFrame() + delta, 0, last);
+    // Written as the frame's own position, so that reads return it in either unit.
+    m_writtenPosition = m_displayMode == Frames ? double(n) : m_engine->frameTime(n);
+    m_positionWritten = true;
+    m_audio.setPaused(true);
+    m_engine->requestFrame(n);
+    m_controls->setPlaying(false);
+}
+
 void VideoPlayer::seekFromControls(int frame)
 {
     if (!m_open)

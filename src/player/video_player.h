@@ -52,6 +52,8 @@ public:
     float top() override { return m_top; }
     float width() override;
     float height() override;
+    media::FramePtr frameOnScreen() override { return m_shownFrame; }
+    void stepFrames(int delta) override;
 
     // For tests and benchmarks: the picture area, and counters of the frames shown and of
     // the frames that a newer one replaced before the UI thread could show them.

@@ -1,6 +1,7 @@
 #include "frame_list.h"
 
 #include "engine.h"
+#include "frame_gaps.h"
 #include "picture_hash.h"
 
 extern "C" {
@@ -18,9 +19,6 @@ namespace {
 
 // How long one frame request may take before the walk gives up on the file.
 constexpr int frameTimeoutMs = 60000;
-// A step in time counts as a drop once at least one whole frame is missing,
-// that is from one and a half frame durations on (rounding to frames).
-constexpr double dropFactor = 1.5;
 
 struct FrameRow
 {
@@ -30,14 +28,6 @@ struct FrameRow
     char type = '?';
     int size = -1; // bytes of the packet the picture came from; -1 unknown
     std::string hash;
-};
-
-struct Gap
-{
-    const char *kind; // "drop" or "duplicate"
-    int64_t from, to; // the frames on either side of a drop; the first and last of a repeat
-    double time, seconds; // time of `from`; from `from` to `to`
-    int64_t frames; // frames missing, or frames repeating `from`
 };
 
 std::string fixed(double v)
@@ -71,45 +61,6 @@ bool readRows(media::Engine &engine, bool hash, std::vector<FrameRow> *rows)
     return true;
 }
 
-// The usual frame duration: the median, so that drops and a variable rate
-// here and there do not move it.
-double typicalDuration(const std::vector<FrameRow> &rows)
-{
-    std::vector<double> d;
-    for (size_t i = 0; i + 1 < rows.size(); ++i)
-        d.push_back(rows[i].duration);
-    if (d.empty())
-        return rows.empty() ? 0 : rows.back().duration;
-    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
-    return d[d.size() / 2];
-}
-
-std::vector<Gap> findGaps(const std::vector<FrameRow> &rows)
-{
-    std::vector<Gap> gaps;
-    const double typical = typicalDuration(rows);
-    size_t repeat = SIZE_MAX; // the duplicate run being extended, in gaps
-    for (size_t i = 1; i < rows.size(); ++i) {
-        const FrameRow &a = rows[i - 1], &b = rows[i];
-        const double step = b.time - a.time;
-        if (typical > 0 && step >= dropFactor * typical) {
-            const int64_t missing = std::llround(step / typical) - 1;
-            gaps.push_back({ "drop", a.number, b.number, a.time, step, missing });
-        }
-        if (b.hash.empty() || b.hash != a.hash)
-            continue;
-        if (repeat == SIZE_MAX || gaps[repeat].to != a.number) {
-            gaps.push_back({ "duplicate", a.number, a.number, a.time, 0, 0 });
-            repeat = gaps.size() - 1;
-        }
-        Gap &run = gaps[repeat];
-        run.to = b.number;
-        run.seconds = b.time - run.time;
-        run.frames = run.to - run.from;
-    }
-    return gaps;
-}
-
 void printRows(const std::vector<FrameRow> &rows, const FrameListOptions &options)
 {
     if (!options.json) {
@@ -137,20 +88,20 @@ void printRows(const std::vector<FrameRow> &rows, const FrameListOptions &option
     std::cout << "]\n";
 }
 
-void printGaps(const std::vector<Gap> &gaps, bool json)
+void printGaps(const std::vector<media::Gap> &gaps, bool json)
 {
     if (!json) {
         std::cout << "kind,from,to,time,seconds,frames\n";
-        for (const Gap &g : gaps) {
-            std::cout << g.kind << "," << g.from << "," << g.to << "," << fixed(g.time) << ","
+        for (const media::Gap &g : gaps) {
+            std::cout << media::gapKindName(g.kind) << "," << g.from << "," << g.to << "," << fixed(g.time) << ","
                       << fixed(g.seconds) << "," << g.frames << "\n";
         }
         return;
     }
     std::cout << "[\n";
     for (size_t i = 0; i < gaps.size(); ++i) {
-        const Gap &g = gaps[i];
-        std::cout << "{\"kind\": \"" << g.kind << "\", \"from\": " << g.from << ", \"to\": " << g.to
+        const media::Gap &g = gaps[i];
+        std::cout << "{\"kind\": \"" << media::gapKindName(g.kind) << "\", \"from\": " << g.from << ", \"to\": " << g.to
                   << ", \"time\": " << fixed(g.time) << ", \"seconds\": " << fixed(g.seconds)
                   << ", \"frames\": " << g.frames << "}" << (i + 1 < gaps.size() ? "," : "")
                   << "\n";
@@ -196,13 +147,23 @@ int listFrames(const FrameListOptions &options)
         std::cerr << "qdvtool: cannot open " << options.file << ": indexing did not finish\n";
         return 1;
     }
+    if (options.gaps) {
+        // Repeats are judged by comparing each picture with the one before.
+        std::vector<media::Gap> gaps;
+        media::FrameSource source;
+        source.count = engine.frameCount();
+        source.timeOf = [&](int64_t n) { return engine.frameTime(n); };
+        source.frameAt = [&](int64_t n) { return engine.waitFrame(n, frameTimeoutMs); };
+        if (!media::scanGaps(source, &gaps)) {
+            std::cerr << "qdvtool: cannot decode every frame of " << options.file << "\n";
+            return 1;
+        }
+        printGaps(gaps, options.json);
+        return 0;
+    }
     std::vector<FrameRow> rows;
-    // Duplicates are found by comparing pictures, so the gaps need the checksums.
-    if (!readRows(engine, options.hash || options.gaps, &rows))
+    if (!readRows(engine, options.hash, &rows))
         return 1;
-    if (options.gaps)
-        printGaps(findGaps(rows), options.json);
-    else
-        printRows(rows, options);
+    printRows(rows, options);
     return 0;
 }

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The context menu of the display window's picture: the frame on screen saved
+// or copied, its position copied, and the list of the clip's gaps.
+#include "display.h"
+
+#include "video_frame.h"
+#include "frame_saving.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace qdv {
+
+namespace {
+
+struct MenuRow
+{
+    const char *name;
+    const char *text;
+};
+
+const MenuRow kMenu[] = {
+    {"saveFrame", "Save frame as PNG…"},
+    {"copyFrame", "Copy frame"},
+    {"copyPosition", "Copy position"},
+};
+
+} // namespace
+
+QMenu &DisplayWindow::frameMenu()
+{
+    if (m_frameMenu)
+        return *m_frameMenu;
+    m_frameMenu = new QMenu(this);
+    m_frameMenu->setObjectName(QStringLiteral("frameMenu"));
+    for (const MenuRow &row : kMenu) {
+        QAction *action = m_frameMenu->addAction(QString::fromUtf8(row.text));
+        action->setObjectName(QString::fromLatin1(row.name));
+    }
+    const auto on = [this](const char *name, auto run) {
+        QAction *action = m_frameMenu->findChild<QAction *>(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, run] {
+            // The frame on screen when the item is chosen.
+            try {
+                if (const media::FramePtr frame = m_player->frameOnScreen())
+                    run(*frame);
+            } catch (const std::exception &) {
+            }
+        });
+    };
+    on("saveFrame", [this](const media::VideoFrame &frame) {
+        frame_saving::saveAs(this, frame, m_player->mediaInfoString(Player::ClipPath));
+    });
+    on("copyFrame", [](const media::VideoFrame &frame) { frame_saving::copyPicture(frame); });
+    on("copyPosition", [](const media::VideoFrame &frame) { frame_saving::copyPosition(frame); });
+    return *m_frameMenu;
+}
+
+void DisplayWindow::showFrameMenu(const QPoint &globalPos)
+{
+    QMenu &menu = frameMenu();
+    bool hasFrame = false;
+    try {
+        hasFrame = m_player->frameOnScreen() != nullptr;
+    } catch (const std::exception &) {
+    }
+    for (QAction *action : menu.actions())
+        action->setEnabled(hasFrame);
+    menu.popup(globalPos);
+}
+
+} // namespace qdv

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "frame_gaps.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace media {
+
+namespace {
+
+// The side of the blocks compared.
+constexpr int blockSize = 16;
+// The largest block difference that is still coding noise. Measured on
+// clips made both ways: a repeated source frame coded again on a keyframe
+// differs from the frame before by at most 1.6 in any block (x264 at CRF 23
+// to 35), a still scene with faint sensor noise by 3 and more, a pan of a
+// pixel a frame by 10 and more.
+constexpr double codingNoise = 2.5;
+
+// Brightness sample (x, y) of a plane of `bytes` bytes per sample, as 8 bits.
+struct LumaPlane
+{
+    const uint8_t *data = nullptr;
+    int stride = 0;
+    int bytes = 1; // 1 or 2
+    int shift = 0; // bits above 8
+
+    int at(int x, int y) const
+    {
+        const uint8_t *row = data + ptrdiff_t(y) * stride;
+        if (bytes == 1)
+            return row[x];
+        uint16_t v;
+        std::memcpy(&v, row + 2 * x, 2);
+        return v >> shift;
+    }
+};
+
+// The brightness plane of a frame whose first plane holds it alone (planar
+// YUV, NV12 and its kin, grey); false for packed and RGB formats.
+bool lumaPlane(const AVFrame *f, LumaPlane *plane)
+{
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM))
+        || (d->flags & AV_PIX_FMT_FLAG_BE) || d->nb_components < 1 || d->comp[0].plane != 0
+        || d->comp[0].offset != 0 || d->comp[0].shift != 0 || d->comp[0].depth < 8
+        || d->comp[0].depth > 16)
+        return false;
+    plane->data = f->data[0];
+    plane->stride = f->linesize[0];
+    plane->bytes = d->comp[0].step;
+    plane->shift = d->comp[0].depth - 8;
+    return plane->bytes == (d->comp[0].depth > 8 ? 2 : 1) && plane->data;
+}
+
+// Formats without a brightness plane: the same bytes, or a change.
+double bytesChange(const AVFrame *a, const AVFrame *b)
+{
+    const auto format = AVPixelFormat(a->format);
+    const int size = av_image_get_buffer_size(format, a->width, a->height, 1);
+    if (size <= 0)
+        return -1;
+    const auto bytes = static_cast<size_t>(size);
+    std::vector<uint8_t> pa(bytes), pb(bytes);
+    if (av_image_copy_to_buffer(pa.data(), size, a->data, a->linesize, format, a->width, a->height, 1) < 0
+        || av_image_copy_to_buffer(pb.data(), size, b->data, b->linesize, format, b->width, b->height, 1) < 0)
+        return -1;
+    return pa == pb ? 0 : 255;
+}
+
+double blockDifference(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h)
+{
+    long sum = 0;
+    if (a.bytes == 1) {
+        for (int y = y0; y < y0 + h; ++y) {
+            const uint8_t *ra = a.data + ptrdiff_t(y) * a.stride + x0;
+            const uint8_t *rb = b.data + ptrdiff_t(y) * b.stride + x0;
+            for (int x = 0; x < w; ++x)
+                sum += std::abs(int(ra[x]) - int(rb[x]));
+        }
+        return double(sum) / double(w * h);
+    }
+    for (int y = y0; y < y0 + h; ++y) {
+        for (int x = x0; x < x0 + w; ++x)
+            sum += std::abs(a.at(x, y) - b.at(x, y));
+    }
+    return double(sum) / double(w * h);
+}
+
+} // namespace
+
+double pictureChange(const VideoFrame &a, const VideoFrame &b)
+{
+    const AVFrame *fa = a.avFrame(), *fb = b.avFrame();
+    if (!fa || !fb || fa->width != fb->width || fa->height != fb->height || fa->format != fb->format
+        || fa->width <= 0 || fa->height <= 0)
+        return -1;
+    if (fa == fb)
+        return 0;
+    LumaPlane la, lb;
+    if (!lumaPlane(fa, &la) || !lumaPlane(fb, &lb))
+        return bytesChange(fa, fb);
+    double largest = 0;
+    for (int y = 0; y < fa->height; y += blockSize) {
+        for (int x = 0; x < fa->width; x += blockSize) {
+            const int w = std::min(blockSize, fa->width - x), h = std::min(blockSize, fa->height - y);
+            largest = std::max(largest, blockDifference(la, lb, x, y, w, h));
+        }
+    }
+    return largest;
+}
+
+bool repeatsPicture(const VideoFrame &before, const VideoFrame &frame)
+{
+    const double change = pictureChange(before, frame);
+    return change >= 0 && change <= codingNoise;
+}
+
+double typicalDuration(std::vector<double> durations)
+{
+    if (durations.empty())
+        return 0;
+    std::nth_element(durations.begin(), durations.begin() + durations.size() / 2, durations.end());
+    return durations[durations.size() / 2];
+}
+
+const char *gapKindName(Gap::Kind kind)
+{
+    return kind == Gap::Drop ? "drop" : "duplicate";
+}
+
+bool scanGaps(const FrameSource &source, std::vector<Gap> *gaps,
+    const std::function<bool(int64_t done, int64_t count)> &progress)
+{
+    const int64_t count = source.count;
+    std::vector<double> durations;
+    for (int64_t n = 0; n + 1 < count; ++n)
+        durations.push_back(source.timeOf(n + 1) - source.timeOf(n));
+    const double typical = typicalDuration(durations);
+    FramePtr previous;
+    size_t repeat = SIZE_MAX; // the duplicate run being extended, in gaps
+    for (int64_t n = 0; n < count; ++n) {
+        FramePtr frame = source.frameAt(n);
+        if (!frame || frame->index() != n)
+            return false;
+        if (previous) {
+            const double from = source.timeOf(n - 1), step = source.timeOf(n) - from;
+            if (followsGap(step, typical)) {
+                gaps->push_back({Gap::Drop, n - 1, n, from, step, std::llround(step / typical) - 1});
+            }
+            if (repeatsPicture(*previous, *frame)) {
+                if (repeat == SIZE_MAX || (*gaps)[repeat].to != n - 1) {
+                    gaps->push_back({Gap::Duplicate, n - 1, n - 1, from, 0, 0});
+                    repeat = gaps->size() - 1;
+                }
+                Gap &run = (*gaps)[repeat];
+                run.to = n;
+                run.seconds = source.timeOf(n) - run.time;
+                run.frames = run.to - run.from;
+            }
+        }
+        previous = std::move(frame);
+        if (progress && !progress(n + 1, count))
+            return false;
+    }
+    return true;
+}
+
+} // namespace media
