@@ -18,12 +18,16 @@ namespace {
 
 // The side of the blocks compared.
 constexpr int blockSize = 16;
-// The largest block difference that is still coding noise. Measured on
+// The share of a block's mean gradient that a re-coded picture may differ by.
+constexpr double gradientAllowance = 0.5;
+// The largest block change that is still coding noise. Measured with x264 on
 // clips made both ways: a repeated source frame coded again on a keyframe
-// differs from the frame before by at most 1.6 in any block (x264 at CRF 23
-// to 35), a still scene with faint sensor noise by 3 and more, a pan of a
-// pixel a frame by 10 and more.
-constexpr double codingNoise = 2.5;
+// changes by at most 1.13 (a test pattern, CRF 18 to 23) and 1.29 (a noisy
+// camera pan, CRF 23); a still scene with sensor noise that survives the
+// encoder (noise of +-6 and more, CRF 18) by 1.8 and more, a pan of a pixel a
+// frame by 15 and more. (At CRF 35 a re-coded repeat changes by 5 to 10: such
+// a clip shows its repeats as changes.)
+constexpr double codingNoise = 1.5;
 
 // Brightness sample (x, y) of a plane of `bytes` bytes per sample, as 8 bits.
 struct LumaPlane
@@ -76,23 +80,28 @@ double bytesChange(const AVFrame *a, const AVFrame *b)
     return pa == pb ? 0 : 255;
 }
 
-double blockDifference(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h)
+// How far block (x0, y0, w, h) of b differs from a beyond what its detail
+// explains: the mean absolute difference less half its mean gradient (both
+// pictures' steps to the right and down neighbour). Re-coding a picture moves
+// its edges a little, in proportion to their contrast; noise and motion move
+// flat and detailed parts alike.
+double blockChange(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width,
+    int height)
 {
-    long sum = 0;
-    if (a.bytes == 1) {
-        for (int y = y0; y < y0 + h; ++y) {
-            const uint8_t *ra = a.data + ptrdiff_t(y) * a.stride + x0;
-            const uint8_t *rb = b.data + ptrdiff_t(y) * b.stride + x0;
-            for (int x = 0; x < w; ++x)
-                sum += std::abs(int(ra[x]) - int(rb[x]));
-        }
-        return double(sum) / double(w * h);
-    }
+    long difference = 0, gradient = 0;
     for (int y = y0; y < y0 + h; ++y) {
-        for (int x = x0; x < x0 + w; ++x)
-            sum += std::abs(a.at(x, y) - b.at(x, y));
+        for (int x = x0; x < x0 + w; ++x) {
+            const int va = a.at(x, y), vb = b.at(x, y);
+            difference += std::abs(va - vb);
+            if (x + 1 < width)
+                gradient += std::abs(a.at(x + 1, y) - va) + std::abs(b.at(x + 1, y) - vb);
+            if (y + 1 < height)
+                gradient += std::abs(a.at(x, y + 1) - va) + std::abs(b.at(x, y + 1) - vb);
+        }
     }
-    return double(sum) / double(w * h);
+    const double pixels = double(w) * h;
+    // Four steps a pixel were summed: right and down, in both pictures.
+    return double(difference) / pixels - gradientAllowance * double(gradient) / (4 * pixels);
 }
 
 } // namespace
@@ -112,7 +121,7 @@ double pictureChange(const VideoFrame &a, const VideoFrame &b)
     for (int y = 0; y < fa->height; y += blockSize) {
         for (int x = 0; x < fa->width; x += blockSize) {
             const int w = std::min(blockSize, fa->width - x), h = std::min(blockSize, fa->height - y);
-            largest = std::max(largest, blockDifference(la, lb, x, y, w, h));
+            largest = std::max(largest, blockChange(la, lb, x, y, w, h, fa->width, fa->height));
         }
     }
     return largest;

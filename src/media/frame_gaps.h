@@ -16,10 +16,12 @@ namespace media {
 // that is from one and a half frame durations on (rounding to frames).
 constexpr double dropFactor = 1.5;
 
-// How far a picture differs from another as a person sees it: the mean
-// absolute difference of the brightness in each block of 16 x 16 pixels, on
-// the 0-255 scale, the largest over the picture. One moving object anywhere
-// makes its block differ; coding noise spreads thin over all of them.
+// How far a picture differs from another as a person sees it: in each block
+// of 16 x 16 pixels, the mean absolute difference of the brightness (on the
+// 0-255 scale) less half the block's mean gradient, the largest over the
+// picture. One moving object anywhere makes its block change; an encoder's
+// noise clings to edges in proportion to their contrast and stays below it,
+// while sensor noise and motion change flat and detailed parts alike.
 // Negative when the two cannot be compared (other sizes or pixel formats).
 double pictureChange(const VideoFrame &a, const VideoFrame &b);
 

@@ -14,6 +14,7 @@ PlayerControls::PlayerControls(QWidget *parent)
     , m_playPause(new QToolButton(this))
     , m_seek(new QSlider(Qt::Horizontal, this))
     , m_position(new QLabel(this))
+    , m_details(new QLabel(this))
 {
     setObjectName("playerControls");
     // The application's own colours, whatever background the host window paints.
@@ -30,6 +31,8 @@ PlayerControls::PlayerControls(QWidget *parent)
     m_position->setObjectName("positionText");
     m_position->setMinimumWidth(fontMetrics().horizontalAdvance("0000000"));
     m_position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_details->setObjectName("frameDetails");
+    m_details->setMinimumWidth(fontMetrics().horizontalAdvance("00:00:00.000  key  repeat"));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 4, 1);
@@ -37,6 +40,7 @@ PlayerControls::PlayerControls(QWidget *parent)
     layout->addWidget(m_playPause);
     layout->addWidget(m_seek, 1);
     layout->addWidget(m_position);
+    layout->addWidget(m_details);
     setPlaying(false);
 
     connect(m_playPause, &QToolButton::clicked, this, &PlayerControls::playPauseClicked);
@@ -70,6 +74,7 @@ void PlayerControls::updateVisibility()
     m_playPause->setVisible(m_buttonShown);
     m_seek->setVisible(m_positionShown);
     m_position->setVisible(m_positionShown);
+    m_details->setVisible(m_positionShown);
     setVisible(anyShown());
 }
 
@@ -98,6 +103,17 @@ void PlayerControls::setPosition(int frame, const QString &text)
     }
     if (m_position->text() != text)
         m_position->setText(text);
+}
+
+void PlayerControls::setDetails(const QString &text)
+{
+    if (m_details->text() != text)
+        m_details->setText(text);
+}
+
+QString PlayerControls::details() const
+{
+    return m_details->text();
 }
 
 void PlayerControls::userMovedSlider()

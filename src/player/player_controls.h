@@ -28,6 +28,9 @@ public:
     void setFrameCount(int frames);
     // Moves the seek bar and the text; ignored while the user holds the thumb.
     void setPosition(int frame, const QString &text);
+    // What the frame on screen is: its time, picture type and marks.
+    void setDetails(const QString &text);
+    QString details() const;
 
 signals:
     void playPauseClicked();
@@ -40,6 +43,7 @@ private:
     QToolButton *m_playPause = nullptr;
     QSlider *m_seek = nullptr;
     QLabel *m_position = nullptr;
+    QLabel *m_details = nullptr;
     bool m_buttonShown = true;
     bool m_positionShown = true;
     bool m_playing = false;

@@ -33,6 +33,7 @@ VideoPlayer::VideoPlayer(QWidget *parent)
     , m_controls(new PlayerControls(this))
 {
     setObjectName("MediaPlayer1");
+    m_judges.setMaxThreadCount(1);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(twips::rect(m_left, m_top, designWidth, designHeight));
@@ -79,6 +80,7 @@ VideoPlayer::~VideoPlayer()
 {
     // Stop the engine's threads first: no callback may run into a half-destroyed widget.
     m_engine.reset();
+    m_judges.waitForDone();
 }
 
 void VideoPlayer::requireClip() const
@@ -153,12 +155,16 @@ void VideoPlayer::closeClip()
     m_positionWritten = false;
     m_writtenPosition = 0;
     m_shownFrame.reset();
+    m_previousShown.reset();
+    m_repeats.clear();
+    m_typicalDuration = 0;
     m_convertedFrame.reset();
     m_backImage = QImage();
     m_surface->clear();
     m_controls->setFrameCount(0);
     m_controls->setPlaying(false);
     m_controls->setPosition(0, QString());
+    m_controls->setDetails(QString());
 }
 
 QString VideoPlayer::mediaInfoString(int kind)
@@ -283,6 +289,7 @@ void VideoPlayer::updateControlsPosition(int64_t frame)
         ? QString::number(frame)
         : QString::number(m_engine->frameTime(frame), 'f', 2);
     m_controls->setPosition(int(std::min<int64_t>(frame, INT32_MAX)), text);
+    describeShownFrame();
 }
 
 int64_t VideoPlayer::framesSuperseded() const
@@ -296,6 +303,7 @@ void VideoPlayer::indexCompleted()
     if (!m_open)
         return;
     m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
+    learnTypicalDuration();
     // Until now frames were numbered from estimates; ask again for the position in the
     // exact numbering, so that the picture is the frame the numbers say.
     if (m_engine->playState() != media::Engine::PlayState::Playing && m_shownFrame)

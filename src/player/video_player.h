@@ -2,10 +2,13 @@
 
 #include "player.h"
 
+#include <QHash>
 #include <QImage>
+#include <QThreadPool>
 #include <QRect>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -63,6 +66,8 @@ public:
     // The frames converted for painting, and the milliseconds of UI-thread time spent on it.
     int64_t framesConverted() const { return m_framesConverted; }
     double convertMilliseconds() const { return m_convertMs; }
+    // The control bar's description of the frame on screen: time, type, marks.
+    QString frameDetails() const;
     // The decoded frame the picture on screen stands for.
     const media::FramePtr &shownFrame() const { return m_shownFrame; }
 
@@ -93,6 +98,10 @@ private:
     void togglePlayFromControls();
     void closeClip();
     void updateControlsPosition(int64_t frame);
+    void describeShownFrame();
+    void judgeRepeat(const media::FramePtr &before, const media::FramePtr &frame);
+    void repeatJudged(int clip, int64_t frame, bool repeat);
+    void learnTypicalDuration();
 
     QSize videoDisplaySize() const;
     int barHeight() const;
@@ -135,6 +144,15 @@ private:
     int64_t m_framesShown = 0;
     int64_t m_framesConverted = 0;
     double m_convertMs = 0;
+
+    // The frames judged against the one before them: repeat or not. Judged on
+    // m_judges' thread so that a step never waits for it; one at a time, a
+    // frame shown while one is judged is left unjudged.
+    QHash<int64_t, bool> m_repeats;
+    media::FramePtr m_previousShown;
+    std::atomic<bool> m_judging{false};
+    double m_typicalDuration = 0; // of the clip's frames, 0 until the index is complete
+    QThreadPool m_judges; // its work is waited for in the destructor
 
     DisplaySize m_preset = DisplaySize::Own;
     bool m_fullScreen = false;

@@ -88,6 +88,11 @@ public:
         check("setShowPositionControls");
         note(QStringLiteral("controls1086 %1").arg(show));
     }
+    void stepFrames(int delta) override
+    {
+        check("stepFrames");
+        note(QStringLiteral("frames %1").arg(delta));
+    }
     void setLeft(float twips) override { check("setLeft"), leftTwips = twips; }
     void setTop(float twips) override { check("setTop"), topTwips = twips; }
     float left() override { return check("left"), leftTwips; }

@@ -173,6 +173,7 @@ private slots:
 
 private:
     void start(const Trace &t);
+    void pressStepKey(const QString &via, bool forward);
     std::unique_ptr<WindowTestEnv> m_env;
     Controller *c = nullptr;
     ScriptedPlayer *p = nullptr;
@@ -218,23 +219,50 @@ void TestStepping::start(const Trace &t)
     m_env->messages.clear();
 }
 
+// Every trace three ways: ">" and "<" clicked, and Right and Left pressed with
+// the focus on the step button or on the display window's picture.
 void TestStepping::traces_data()
 {
     QTest::addColumn<int>("index");
-    for (int i = 0; i < ::traces().size(); ++i)
-        QTest::newRow(::traces()[i].name) << i;
+    QTest::addColumn<QString>("via");
+    for (const char *via : {"click", "key on the button", "key on the picture"}) {
+        for (int i = 0; i < ::traces().size(); ++i) {
+            const bool steps = ::traces()[i].actions.contains(">") || ::traces()[i].actions.contains("<");
+            if (steps || QLatin1String(via) == QLatin1String("click"))
+                QTest::addRow("%s, %s", ::traces()[i].name, via) << i << QString::fromLatin1(via);
+        }
+    }
+}
+
+// A press of Right or Left, delivered to the widget that has the focus.
+void TestStepping::pressStepKey(const QString &via, bool forward)
+{
+    QWidget *target = via == QLatin1String("key on the picture")
+        ? windows::wmp().MediaPlayer1().widget()
+        : static_cast<QWidget *>(forward ? c->nextf : c->backf);
+    QWidget *window = target->window();
+    window->show();
+    QApplication::setActiveWindow(window);
+    target->setFocus();
+    QTest::keyClick(target, forward ? Qt::Key_Right : Qt::Key_Left);
 }
 
 void TestStepping::traces()
 {
     QFETCH(int, index);
+    QFETCH(QString, via);
     const Trace &t = ::traces()[index];
     start(t);
+    const bool byKey = via != QLatin1String("click");
     QList<double> playerAtMessages;
     m_env->duringMessage = [&](const QString &) { playerAtMessages << p->position; };
 
     for (const QString &a : t.actions) {
-        if (a == QLatin1String(">"))
+        if (a == QLatin1String(">") && byKey)
+            pressStepKey(via, true);
+        else if (a == QLatin1String("<") && byKey)
+            pressStepKey(via, false);
+        else if (a == QLatin1String(">"))
             c->nextf_Click();
         else if (a == QLatin1String("<"))
             c->backf_Click();
