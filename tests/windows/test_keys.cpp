@@ -103,6 +103,7 @@ void TestKeys::init()
     c = &windows::controller();
     c->Timer2.stop();
     p = &m_env->wmpPlayer();
+    p->state = Player::Stopped; // a clip is open
     for (QWidget *w : std::initializer_list<QWidget *>{c->nextf, c->backf, c->Command2, c->timerplay,
                                                        c->slidervalue, c->Slider1})
         w->setEnabled(true);
