@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the two programs, the icon in every size,
 # the desktop entry, the metainfo, the README with its pictures beside the
-# programs where the About window looks for it, and qdvtool's manual page.
+# programs where the About window looks for it, the licence, the changelog and
+# the two manual pages, compressed.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
@@ -15,7 +16,8 @@ expected=(
     share/applications/org.qdv.qdv.desktop
     share/metainfo/org.qdv.qdv.metainfo.xml
     share/doc/qdv/README.md
-    share/man/man1/qdvtool.1
+    share/doc/qdv/copyright share/doc/qdv/changelog.gz
+    share/man/man1/qdv.1.gz share/man/man1/qdvtool.1.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x$size/apps/qdv.png")
@@ -39,6 +41,11 @@ for size in 16 48 256; do
     [ "$got" = "${size}x$size" ] || fail "the ${size}-pixel icon is $got"
 done
 grep -q '<svg' "$prefix/share/icons/hicolor/scalable/apps/qdv.svg" || fail "the SVG is no SVG"
+for page in qdv qdvtool; do
+    gzip -dc "$prefix/share/man/man1/$page.1.gz" | grep -q "^\\.TH ${page^^} 1" || fail "$page.1.gz is no manual page"
+done
+gzip -dc "$prefix/share/doc/qdv/changelog.gz" | head -n 1 | grep -q '^qdv (' || fail "changelog.gz is no changelog"
+grep -q '^License: GPL-3+' "$prefix/share/doc/qdv/copyright" || fail "the copyright file names no licence"
 grep -qx 'Exec=qdv %f' "$prefix/share/applications/org.qdv.qdv.desktop" || fail "wrong Exec line"
 # The tool runs from its new place and answers wrong arguments with its usage.
 set +e
