@@ -7,11 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// Appends byte by byte: GCC 12 at -O3 takes vector::insert of a short list
+// into a vector that grows for a write out of bounds (-Warray-bounds, a
+// known false positive of that compiler).
+void append(Bytes &b, std::initializer_list<uint8_t> more)
+{
+    for (uint8_t v : more)
+        b.push_back(v);
+}
 
 // A 32-line MPEG-2 picture (two macroblock rows): a picture header of
 // `codingType`, a picture coding extension of `structure` (3: a frame),
@@ -19,9 +29,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes mpeg2Picture(int codingType, int structure, const std::vector<int> &rows)
 {
     Bytes b = { 0, 0, 1, 0x00, 0x00, uint8_t(codingType << 3), 0xff, 0xf8 };
-    b.insert(b.end(), { 0, 0, 1, 0xb5, 0x8f, 0xff, uint8_t(0xf0 | structure), 0x80 });
+    append(b, { 0, 0, 1, 0xb5, 0x8f, 0xff, uint8_t(0xf0 | structure), 0x80 });
     for (int row : rows)
-        b.insert(b.end(), { 0, 0, 1, uint8_t(row), 0x12, 0x34, 0x56 });
+        append(b, { 0, 0, 1, uint8_t(row), 0x12, 0x34, 0x56 });
     return b;
 }
 
