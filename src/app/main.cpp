@@ -6,12 +6,13 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the window system starts: --help and --version need no display.
+    const QString file = qdv::readCommandLine(argc, argv);
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("QDV"));
     app.setApplicationVersion(QStringLiteral(QDV_VERSION));
     // The windows decide when the program ends: the controller's close ends it.
     app.setQuitOnLastWindowClosed(false);
-    const QString file = qdv::commandLineFile(app.arguments());
 
     qdv::Controller &controller = qdv::windows::controller();
     QObject::connect(&controller, &QObject::destroyed, &app, &QCoreApplication::quit);

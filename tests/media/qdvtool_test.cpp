@@ -1,10 +1,12 @@
 // qdvtool as scripts use it: output, exit status and messages.
 
+#include "json_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,6 +154,61 @@ TEST(Qdvtool, WrongArgumentsPrintUsageAndStatusTwo)
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(r.err.rfind("usage: qdvtool", 0), 0u) << args << ": " << r.err;
     }
+}
+
+TEST(Qdvtool, HelpAndVersionGoToStdoutWithStatusZero)
+{
+    struct Case
+    {
+        std::string args, begins;
+    };
+    for (const Case &c : std::vector<Case>{ { "--help", "usage: qdvtool info FILE\n" },
+             { "-h", "usage: qdvtool info FILE\n" },
+             { "--version", std::string("qdvtool ") + QDV_VERSION + "\n" },
+             { "info --help", "usage: qdvtool info FILE\n\n" },
+             { "grab --help", "usage: qdvtool grab FILE (--frame N | --time T) -o OUT.png\n\n" },
+             { "frames --help", "usage: qdvtool frames [--json] [--hash] [--gaps] FILE\n\n" },
+             { "bench --help", "usage: qdvtool bench FILE [--steps N]" },
+             // --help wins over what else is there, even a file that is missing
+             { "info /no/such/file --help", "usage: qdvtool info FILE\n\n" } }) {
+        ToolRun r = qdvtool(c.args);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(r.out.rfind(c.begins, 0), 0u) << c.args << ": " << r.out;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+TEST(Qdvtool, OptionsTakeTheirValuesInEitherForm)
+{
+    const std::string png = tempPath("forms.png");
+    for (const std::string &args : { "grab --frame=7 --output=" + png + " " + fixture("clip.mp4"),
+             "grab " + fixture("clip.mp4") + " -o " + png + " --frame 7" }) {
+        std::remove(png.c_str());
+        ToolRun r = qdvtool(args);
+        ASSERT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_EQ(codeOfPng(png), 7) << args;
+    }
+    std::remove(png.c_str());
+}
+
+TEST(Qdvtool, JsonTextIsValidJson)
+{
+    struct Case
+    {
+        std::string text, json;
+    };
+    for (const Case &c : std::vector<Case>{ { "plain.mp4", "\"plain.mp4\"" },
+             { "a\"b\\c", "\"a\\\"b\\\\c\"" },
+             { std::string("tab\tnew\nline\x01\x1f"), "\"tab\\tnew\\nline\\u0001\\u001f\"" },
+             { "caf\xc3\xa9", "\"caf\xc3\xa9\"" },
+             // a name that is no UTF-8 still gives valid JSON
+             { "bad\xff", "\"bad\xef\xbf\xbd\"" } })
+        EXPECT_EQ(jsonString(c.text), c.json) << c.text;
+    EXPECT_EQ(jsonNumber(0.04, 6), "0.040000");
+    EXPECT_EQ(jsonNumber(-1.5, 2), "-1.50");
+    EXPECT_EQ(jsonNumber(std::nan(""), 6), "null");
+    EXPECT_EQ(jsonNumber(HUGE_VAL, 6), "null");
+    EXPECT_EQ(jsonNumber(-HUGE_VAL, 6), "null");
 }
 
 TEST(Qdvtool, BenchPrintsFigures)

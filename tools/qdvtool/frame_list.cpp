@@ -2,6 +2,7 @@
 
 #include "engine.h"
 #include "frame_gaps.h"
+#include "json_text.h"
 #include "picture_hash.h"
 
 extern "C" {
@@ -77,8 +78,8 @@ void printRows(const std::vector<FrameRow> &rows, const FrameListOptions &option
     std::cout << "[\n";
     for (size_t i = 0; i < rows.size(); ++i) {
         const FrameRow &r = rows[i];
-        std::cout << "{\"frame\": " << r.number << ", \"time\": " << fixed(r.time)
-                  << ", \"duration\": " << fixed(r.duration)
+        std::cout << "{\"frame\": " << r.number << ", \"time\": " << jsonNumber(r.time, 6)
+                  << ", \"duration\": " << jsonNumber(r.duration, 6)
                   << ", \"start\": " << (r.start ? "true" : "false") << ", \"type\": \"" << r.type
                   << "\", \"size\": " << r.size;
         if (options.hash)
@@ -101,8 +102,9 @@ void printGaps(const std::vector<media::Gap> &gaps, bool json)
     std::cout << "[\n";
     for (size_t i = 0; i < gaps.size(); ++i) {
         const media::Gap &g = gaps[i];
-        std::cout << "{\"kind\": \"" << media::gapKindName(g.kind) << "\", \"from\": " << g.from << ", \"to\": " << g.to
-                  << ", \"time\": " << fixed(g.time) << ", \"seconds\": " << fixed(g.seconds)
+        std::cout << "{\"kind\": \"" << media::gapKindName(g.kind) << "\", \"from\": " << g.from
+                  << ", \"to\": " << g.to << ", \"time\": " << jsonNumber(g.time, 6)
+                  << ", \"seconds\": " << jsonNumber(g.seconds, 6)
                   << ", \"frames\": " << g.frames << "}" << (i + 1 < gaps.size() ? "," : "")
                   << "\n";
     }
@@ -110,26 +112,6 @@ void printGaps(const std::vector<media::Gap> &gaps, bool json)
 }
 
 } // namespace
-
-bool parseFrameListArgs(const std::vector<std::string> &args, FrameListOptions *options)
-{
-    if (args.empty() || args[0] != "frames")
-        return false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (a == "--json")
-            options->json = true;
-        else if (a == "--hash")
-            options->hash = true;
-        else if (a == "--gaps")
-            options->gaps = true;
-        else if (options->file.empty() && !a.empty() && a.rfind("--", 0) != 0)
-            options->file = a;
-        else
-            return false;
-    }
-    return !options->file.empty();
-}
 
 int listFrames(const FrameListOptions &options)
 {

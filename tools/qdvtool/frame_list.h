@@ -13,8 +13,5 @@ struct FrameListOptions
     bool gaps = false; // only the drops and duplicates
 };
 
-// Reads `frames [--json] [--hash] [--gaps] FILE`; false on anything else.
-bool parseFrameListArgs(const std::vector<std::string> &args, FrameListOptions *options);
-
 // Prints the list to stdout; returns the tool's exit status.
 int listFrames(const FrameListOptions &options);

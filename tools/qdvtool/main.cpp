@@ -5,11 +5,14 @@
 //                                           start point, picture type, packet size, checksum
 //   qdvtool frames --gaps [--json] FILE     where the recording dropped or repeated frames
 //   qdvtool bench FILE                      step and jump timings as JSON
+//   qdvtool --help | --version | COMMAND --help
 // Exit status: 0 done, 1 the file cannot be opened or the work failed, 2 wrong arguments.
 
 #include "bench.h"
+#include "command_line.h"
 #include "engine.h"
 #include "frame_list.h"
+#include "json_text.h"
 #include "media_input.h"
 #include "plain_decode.h"
 #include "png_writer.h"
@@ -18,7 +21,6 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -26,57 +28,8 @@ extern "C" {
 #include <iostream>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
-
-const char *const usageLine
-    = "usage: qdvtool info FILE | qdvtool grab FILE (--frame N | --time T) -o "
-      "OUT.png | qdvtool frames [--json] [--hash] [--gaps] FILE | qdvtool bench FILE [--steps N] "
-      "[--jumps N] [--pace MS] "
-      "[--cache MIB] [--threads N] [--play SECONDS]";
-
-int usage()
-{
-    std::cerr << usageLine << "\n";
-    return 2;
-}
-
-std::optional<long long> parseInt(const std::string &s)
-{
-    if (s.empty())
-        return std::nullopt;
-    errno = 0;
-    char *end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno || *end)
-        return std::nullopt;
-    return v;
-}
-
-std::optional<double> parseDouble(const std::string &s)
-{
-    if (s.empty())
-        return std::nullopt;
-    errno = 0;
-    char *end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (errno || *end || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::string jsonString(const std::string &s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20)
-            out += c;
-    }
-    return out + "\"";
-}
 
 // Opens FILE and waits for its exact index; reports a refusal as the tool must.
 bool openClip(media::Engine &engine, const std::string &file)
@@ -105,11 +58,12 @@ int info(const std::string &file)
         std::chrono::steady_clock::now() - opened)
                                   .count();
     media::StreamInfo si = engine.info();
-    char duration[64], fps[64];
-    std::snprintf(duration, sizeof duration, "%.6f", engine.duration());
-    std::snprintf(fps, sizeof fps, "%.6g", si.fps);
-    std::cout << "{\"frames\": " << engine.frameCount() << ", \"duration\": " << duration
-              << ", \"fps\": " << fps << ", \"width\": " << si.width
+    char fps[64] = "null"; // a clip may have no rate
+    if (std::isfinite(si.fps))
+        std::snprintf(fps, sizeof fps, "%.6g", si.fps);
+    std::cout << "{\"frames\": " << engine.frameCount()
+              << ", \"duration\": " << jsonNumber(engine.duration(), 6) << ", \"fps\": " << fps
+              << ", \"width\": " << si.width
               << ", \"height\": " << si.height << ", \"codec\": " << jsonString(si.codec)
               << ", \"audio\": " << (si.hasAudio ? "true" : "false")
               << ", \"index_ms\": " << indexMs << "}\n";
@@ -202,65 +156,19 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
 int main(int argc, char **argv)
 {
     av_log_set_level(AV_LOG_QUIET); // our own one-line messages only
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() < 2)
-        return usage();
-    const std::string command = args[0], file = args[1];
-    if (command == "frames") {
-        FrameListOptions list;
-        return parseFrameListArgs(args, &list) ? listFrames(list) : usage();
+    int status = 0;
+    const std::optional<ToolRequest> request = readToolArguments(argc, argv, &status);
+    if (!request)
+        return status;
+    switch (request->command) {
+    case ToolRequest::Command::Info:
+        return info(request->file);
+    case ToolRequest::Command::Grab:
+        return grab(request->file, request->frame, request->time, request->out);
+    case ToolRequest::Command::Frames:
+        return listFrames(request->list);
+    case ToolRequest::Command::Bench:
+        return bench(request->file, request->bench, request->cacheMib, request->threads);
     }
-    std::optional<long long> frame, cacheMib, threads;
-    std::optional<double> time;
-    std::string out;
-    BenchOptions options;
-    for (size_t i = 2; i < args.size(); ++i) {
-        const std::string &a = args[i];
-        if (i + 1 >= args.size())
-            return usage();
-        const std::string &v = args[++i];
-        if (command == "grab" && a == "--frame" && (frame = parseInt(v)))
-            continue;
-        if (command == "grab" && a == "--time" && (time = parseDouble(v)))
-            continue;
-        if (command == "grab" && a == "-o" && !v.empty()) {
-            out = v;
-            continue;
-        }
-        auto positive = parseInt(v);
-        if (command == "bench" && positive && *positive > 0 && *positive < 1000000) {
-            if (a == "--steps") {
-                options.steps = int(*positive);
-                continue;
-            }
-            if (a == "--jumps") {
-                options.jumps = int(*positive);
-                continue;
-            }
-            if (a == "--pace") {
-                options.paceMs = int(*positive);
-                continue;
-            }
-            if (a == "--cache") {
-                cacheMib = positive;
-                continue;
-            }
-            if (a == "--play") {
-                options.playSeconds = int(*positive);
-                continue;
-            }
-            if (a == "--threads") {
-                threads = positive;
-                continue;
-            }
-        }
-        return usage();
-    }
-    if (command == "info" && args.size() == 2)
-        return info(file);
-    if (command == "grab" && !out.empty() && (frame.has_value() != time.has_value()))
-        return grab(file, frame, time, out);
-    if (command == "bench")
-        return bench(file, options, cacheMib, threads);
-    return usage();
+    return wrongArgumentsStatus;
 }
