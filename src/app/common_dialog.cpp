@@ -3,13 +3,31 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSettings>
 
 namespace qdv {
 
 namespace {
 
+// Qt's dialogs keep what the user did in the user's Qt settings file
+// (QtProject.conf): the file dialog its history, last folder and view when it
+// is destroyed, the colour dialog its custom colours. The program keeps
+// nothing between runs, so Qt's user settings are sent to a folder that
+// cannot exist (a path below /dev/null): nothing is written, nothing is read back.
+void keepDialogSettingsOffDisk()
+{
+    static const bool done = [] {
+        const QString nowhere = QStringLiteral("/dev/null/qdv-keeps-no-settings");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+        return true;
+    }();
+    (void)done;
+}
+
 std::optional<QString> realOpen(const CommonDialog::OpenRequest &request)
 {
+    keepDialogSettingsOffDisk();
     QFileDialog dialog(nullptr, request.title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -29,6 +47,7 @@ std::optional<QString> realOpen(const CommonDialog::OpenRequest &request)
 
 std::optional<std::int32_t> realColor(std::int32_t initial)
 {
+    keepDialogSettingsOffDisk();
     const auto c = std::uint32_t(initial);
     const QColor start(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
     const QColor chosen = QColorDialog::getColor(start);

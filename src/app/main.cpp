@@ -9,7 +9,11 @@ int main(int argc, char *argv[])
     // Before the window system starts: --help and --version need no display.
     const QString file = qdv::readCommandLine(argc, argv);
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("QDV"));
+    // The desktop id names the program to the desktop: the windows' class
+    // (WM_CLASS, from the application's name) and the application id are the
+    // name of the desktop entry, so that shells link the windows to it.
+    app.setApplicationName(QStringLiteral("org.qdv.qdv"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qdv.qdv"));
     app.setApplicationVersion(QStringLiteral(QDV_VERSION));
     // The windows decide when the program ends: the controller's close ends it.
     app.setQuitOnLastWindowClosed(false);

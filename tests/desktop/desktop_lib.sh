@@ -10,6 +10,10 @@ mkdir -p "$OUT"
 XDG_RUNTIME_DIR="$(mktemp -d)"
 chmod 700 "$XDG_RUNTIME_DIR"
 export XDG_RUNTIME_DIR
+# And a private configuration home: no test reads what another run (or the
+# user) left in ~/.config, and a test can see whether the program wrote there.
+XDG_CONFIG_HOME="$(mktemp -d)"
+export XDG_CONFIG_HOME
 PIDS=()
 # An X server started without -noreset resets when its last client leaves and
 # drops a client that is still connecting then (the program fails to start):
@@ -26,7 +30,7 @@ cleanup_desktop() {
             sleep 0.1
         done
     done
-    rm -rf "$XDG_RUNTIME_DIR"
+    rm -rf "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME"
 }
 trap cleanup_desktop EXIT
 
