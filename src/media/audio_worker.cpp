@@ -34,6 +34,10 @@ void AudioWorker::start(double fromSeconds)
     m_interrupter.abort = false;
     m_writing = false;
     m_finished = false;
+    {
+        MutexLock lock(m_failureMutex);
+        m_failure.clear();
+    }
     m_thread = std::thread([this] {
         run();
         m_finished = true;
@@ -193,15 +197,25 @@ namespace {
 
 } // namespace
 
-// Audio thread. Any failure just ends the sound; the clock falls back to steady.
+// Audio thread. A failure ends the sound, and its reason is kept; the
+// clock falls back to steady and video goes on.
 void AudioWorker::run()
 {
     try {
         SoundRun run(m_file, m_stream, m_clipOffset, m_from, m_output, &m_interrupter, &m_writing);
         run.play();
-    } catch (const MediaError &) {
-        // No sound for this run; video goes on.
+    } catch (const MediaError &e) {
+        if (m_interrupter.abort)
+            return; // stopped on purpose: the call was cut short, nothing failed
+        MutexLock lock(m_failureMutex);
+        m_failure = e.what();
     }
+}
+
+std::string AudioWorker::failure() const
+{
+    MutexLock lock(m_failureMutex);
+    return m_failure;
 }
 
 } // namespace media

@@ -6,6 +6,7 @@
 
 #include "audio_sink.h"
 #include "media_input.h"
+#include "thread_annotations.h"
 
 #include <atomic>
 #include <thread>
@@ -26,6 +27,8 @@ public:
     double startSeconds() const { return m_from; }
     // True once the sound of this run has all been handed to the output.
     bool finished() const { return m_finished; }
+    // Why the last run's sound failed ("" when none did); any thread.
+    std::string failure() const;
 
 private:
     void run();
@@ -38,6 +41,8 @@ private:
     Interrupter m_interrupter;
     std::atomic<bool> m_writing { false };
     std::atomic<bool> m_finished { false };
+    mutable Mutex m_failureMutex;
+    std::string m_failure GUARDED_BY(m_failureMutex);
     std::thread m_thread;
 };
 

@@ -116,7 +116,7 @@ void Engine::Impl::open(const std::string &path)
         m_index.reset();
         m_servingIndex.reset();
         m_indexComplete = false;
-        m_indexFailed = false;
+        m_indexFailure.clear();
         m_target = 0;
         m_delivered = true;
         m_direction = 1;
@@ -368,6 +368,7 @@ IndexPtr Engine::Impl::singleFrameIndex() const
 void Engine::Impl::indexMain()
 {
     IndexPtr index;
+    std::string failure;
     auto provisional = [this](IndexPtr near) {
         MutexLock lock(m_mutex);
         if (m_quit)
@@ -377,7 +378,9 @@ void Engine::Impl::indexMain()
     };
     try {
         index = buildFrameIndex(m_file, &m_interrupter, m_plan.indexThreads, provisional);
-    } catch (const MediaError &) {
+    } catch (const MediaError &e) {
+        // The clip stays usable as its first frame; the reason is kept.
+        failure = e.what();
         index = singleFrameIndex();
     }
     std::function<void()> cb;
@@ -387,6 +390,7 @@ void Engine::Impl::indexMain()
             return;
         m_index = index;
         m_indexComplete = true;
+        m_indexFailure = failure;
         m_cacheNeed.longestGop = longestGop(*index);
         m_cache.setBudget(budgetLocked());
         m_cache.setReserveFrames(m_plan.videoHeldFrames);
@@ -513,6 +517,18 @@ int64_t Engine::frameCount() const
 {
     MutexLock lock(m_impl->m_mutex);
     return m_impl->m_open ? m_impl->estimatedCount() : 0;
+}
+
+std::string Engine::indexFailure() const
+{
+    MutexLock lock(m_impl->m_mutex);
+    return m_impl->m_indexFailure;
+}
+
+std::string Engine::audioFailure() const
+{
+    MutexLock lock(m_impl->m_mutex);
+    return m_impl->m_audioWorker ? m_impl->m_audioWorker->failure() : std::string();
 }
 
 bool Engine::indexComplete() const

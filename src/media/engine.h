@@ -120,6 +120,12 @@ public:
     // Frame count: an estimate until indexComplete(), then exact.
     int64_t frameCount() const;
     bool indexComplete() const;
+    // Why the file could not be indexed, once the index is complete; "" when
+    // it was. Such a clip is shown as its first frame alone.
+    std::string indexFailure() const;
+    // Why the sound of the last play() failed ("" when it did not): playback
+    // then runs silently on a steady clock.
+    std::string audioFailure() const;
     // Length in seconds: time of the last frame plus its duration (estimate
     // until the index is complete).
     double duration() const;

@@ -201,7 +201,9 @@ public:
     // Counts the index switches (cache cleared each time).
     uint64_t m_generation GUARDED_BY(m_mutex) = 0;
     bool m_indexComplete GUARDED_BY(m_mutex) = false; // m_index is the exact one
-    bool m_indexFailed GUARDED_BY(m_mutex) = false;
+    // Why the file could not be indexed ("" when it was): it is then shown as
+    // its first frame alone.
+    std::string m_indexFailure GUARDED_BY(m_mutex);
     // What the cache holds for stepping (the longest GOP once indexed).
     CacheNeed m_cacheNeed GUARDED_BY(m_mutex);
 

@@ -2,6 +2,7 @@
 // device, a steady one otherwise), late frames dropped, pause keeps the
 // frame, the end reported once, sound handed out in the one output format.
 
+#include "audio_worker.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,7 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
     EXPECT_EQ(rec.ends, 1);
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Stopped);
     EXPECT_GT(sink.total(), media::AudioFormat::sampleRate / 2); // sound went out
+    EXPECT_EQ(engine.audioFailure(), "");
     std::lock_guard lock(rec.mutex);
     ASSERT_FALSE(rec.frames.empty());
     for (size_t i = 1; i < rec.frames.size(); ++i)
@@ -192,6 +194,24 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
     EXPECT_EQ(rec.frames.back(), 99);
     EXPECT_GT(rec.frames.size(), 15u); // real time at 25 fps: little or nothing dropped
     EXPECT_EQ(codeOf(*engine.currentFrame()), 99);
+}
+
+TEST(Playback, SoundThatCannotStartKeepsItsReason)
+{
+    FakeSink sink(1.0);
+    media::AudioWorker worker(media::MovieFile::open(fixture("clip.mp4")), 99, 0, &sink);
+    worker.start(0);
+    const auto deadline = Clock::now() + stuck;
+    while (!worker.finished() && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(worker.finished());
+    EXPECT_EQ(worker.failure(), "no such audio stream");
+    EXPECT_EQ(sink.total(), 0);
+    // Stopped on purpose while it runs is no failure.
+    media::AudioWorker good(media::MovieFile::open(fixture("clip.mp4")), 1, 0, &sink);
+    good.start(0);
+    good.stop();
+    EXPECT_EQ(good.failure(), "");
 }
 
 TEST(Playback, WithoutDeviceRunsOnSteadyClock)

@@ -66,7 +66,11 @@ int info(const std::string &file)
               << ", \"width\": " << si.width
               << ", \"height\": " << si.height << ", \"codec\": " << jsonString(si.codec)
               << ", \"audio\": " << (si.hasAudio ? "true" : "false")
-              << ", \"index_ms\": " << indexMs << "}\n";
+              << ", \"index_ms\": " << indexMs;
+    // A file that could not be indexed is shown as its first frame alone: say why.
+    if (const std::string failure = engine.indexFailure(); !failure.empty())
+        std::cout << ", \"index_failure\": " << jsonString(failure);
+    std::cout << "}\n";
     return 0;
 }
 
