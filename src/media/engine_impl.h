@@ -6,6 +6,7 @@
 // engine.h for what each does).
 
 #include "audio_worker.h"
+#include "decode_run.h"
 #include "engine.h"
 #include "engine_tuning.h"
 #include "frame_cache.h"
@@ -60,19 +61,6 @@ public:
     void presentMain();
 
     // What the video thread works towards; a copy taken under m_mutex.
-    struct Goal
-    {
-        int64_t target = 0;
-        uint64_t serial = 0;
-        bool delivered = true;
-        int direction = 1;
-        bool playing = false;
-        bool quit = false;
-        uint64_t generation = 0; // of the cache
-        // The lowest frame still to be shown for this request: the oldest
-        // earlier target of a forward run on the way, else the target.
-        int64_t firstWanted = 0;
-    };
     Goal goal() const;
     // The first frame the answer to `g` decodes in full and keeps (below the
     // target when stepping back: the frames the next steps ask for).
@@ -88,11 +76,18 @@ public:
     void deliverPassed(const FramePtr &frame);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
-    // up to frame `end`, caching frames in [keepFrom, keepTo]; answers the
-    // newest request as soon as its frame is there. Frames below skipBefore
-    // that nothing refers to are not decoded.
-    void decodeRun(
-        int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo, int64_t skipBefore);
+    // up to frame range.end, caching the frames of the range's keep; answers
+    // the newest request as soon as its frame is there. Frames below
+    // range.skipBefore that nothing refers to are not decoded.
+    void decodeRun(DecodeRange range);
+    // The steps of a run.
+    StartPoint earlierStart(int64_t needFrom, const StartPoint &tried) const;
+    void widenKeep(DecodeRange &range, const Goal &g) const; // for a newer request
+    FramePtr keepDecoded(AvFramePtr raw, int64_t n, const DecodeRange &range, const Goal &g);
+    // Answers the open request with frame n (or a frame on its way, or from
+    // the cache); the request box as it is after.
+    Goal handOut(const FramePtr &frame, int64_t n, const Goal &g);
+    void followRequest(DecodeRange &range, const Goal &g); // on past the run's stretch
     bool serveFromCache(); // delivers the pending request if cached
     bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
 

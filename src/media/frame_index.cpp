@@ -1,5 +1,6 @@
 #include "frame_index.h"
 
+#include "container_quirks.h"
 #include "decoder_outputs.h"
 #include "engine_tuning.h"
 #include "nal_units.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -382,7 +382,7 @@ namespace {
     // some packets have none, in decoding order with their decoding
     // timestamps (a frame or two off around B-frames), the head of the file first.
     void indexFromTimestamps(
-        FrameIndexBuilder &index, std::vector<PacketInfo> packets, const Pace &pace)
+        FrameIndexBuilder &index, const std::vector<PacketInfo> &packets, const Pace &pace)
     {
         std::vector<PacketInfo> usable;
         bool allPts = true;
@@ -470,9 +470,7 @@ namespace {
 
 bool indexNeedsDecoding(const AVFormatContext *fmt)
 {
-    // Containers whose packet timestamps can give presentation order.
-    const char *name = fmt->iformat->name;
-    return !std::strstr(name, "mov") && !std::strstr(name, "matroska");
+    return !quirksOf(fmt).timestampsGiveOrder;
 }
 
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
@@ -484,8 +482,8 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int
         throw MediaError("no video stream");
     AVStream *st = fmt->streams[streamIndex];
     discardAllBut(fmt.get(), streamIndex);
-    const char *name = fmt->iformat->name;
-    const bool byteSeek = !std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts");
+    const ContainerQuirks quirks = quirksOf(fmt.get());
+    const bool byteSeek = quirks.seeksByBytes;
     const Pace pace = paceOf(st);
     bool damaged = false;
     std::vector<PacketInfo> packets = scanPackets(fmt.get(), streamIndex, interrupter, &damaged);
@@ -510,14 +508,13 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int
         index.setDecoded();
         IndexStats cost;
         std::optional<DecoderOutputs> outputs;
-        const bool avi = !std::strcmp(name, "avi");
         // Frame threads flag damage only now and then, and the flags decide
         // which slots a damaged stretch keeps: a stream with damage seen,
         // by the packet scan or by the pass, is decoded on one thread, whose
         // outputs and flags are the same in every run.
         int passThreads = damaged ? 1 : threads;
         for (;;) {
-            if ((byteSeek || avi) && pass == DecodingPass::AsNeeded)
+            if (quirks.decodesFromPackets && pass == DecodingPass::AsNeeded)
                 outputs = outputsFromPackets(
                     file, streamIndex, packets, passThreads, interrupter, &cost.decodedFrames);
             if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)

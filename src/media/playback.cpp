@@ -89,7 +89,7 @@ bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pa
                               m_reader->startFor(missing).anchor, m_reader->atEnd())
                                                    : missing;
     const auto t0 = SteadyClock::now();
-    decodeRun(until, until, until, std::max(upto, missing), std::max(missing, late));
+    decodeRun({ until, until, until, std::max(upto, missing), std::max(missing, late) });
     notePace(run, SteadyClock::now() - t0, m_runPictures);
     MutexLock lock(m_mutex);
     m_stats.playPictures += m_runPictures;

@@ -1,9 +1,9 @@
 #include "timestamp_index.h"
 
+#include "container_quirks.h"
 #include "timestamps.h"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 namespace media {
@@ -279,8 +279,7 @@ namespace {
     // bytes, others (AVI) by its decoding timestamp.
     bool seekBefore(AVFormatContext *fmt, int streamIndex, const PacketInfo &packet)
     {
-        const char *name = fmt->iformat->name;
-        if (!std::strcmp(name, "mpeg") || !std::strcmp(name, "mpegts"))
+        if (quirksOf(fmt).seeksByBytes)
             return av_seek_frame(
                        fmt, -1, std::max<int64_t>(0, packet.pos - seekLeadIn), AVSEEK_FLAG_BYTE)
                 >= 0;

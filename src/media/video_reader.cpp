@@ -363,64 +363,86 @@ void VideoReader::skipMoreBefore(int64_t n)
         m_skipBefore = std::max(m_skipBefore, n);
 }
 
-AvFramePtr VideoReader::next(int64_t *number)
+// A slot the filter let out without a picture ends the run as the end of
+// the stream does.
+static std::optional<DecodedPicture> endIfEmpty(std::optional<DecodedPicture> shown)
+{
+    if (shown && !shown->frame)
+        return std::nullopt;
+    return shown;
+}
+
+std::optional<DecodedPicture> VideoReader::next()
 {
     for (;;) {
-        AvFramePtr picture;
-        if (m_damage.pop(number, &picture)) {
-            m_last = *number;
-            return picture;
-        }
+        if (std::optional<DecodedPicture> shown = popShown())
+            return endIfEmpty(std::move(shown));
         if (m_interrupter->shouldStop())
-            return nullptr;
+            return std::nullopt;
         AvFramePtr frame = takeReady();
         if (!frame) {
             if (feed())
                 continue;
             m_damage.flush();
-            if (m_damage.pop(number, &picture)) {
-                m_last = *number;
-                return picture;
-            }
-            return nullptr;
+            return endIfEmpty(popShown());
         }
         if (redoIfReported())
             continue;
-        int64_t id = m_index ? m_index->identify(frame->pkt_pos, frame->best_effort_timestamp) : -1;
-        if (m_needAnchor) {
-            bool key = frame->key_frame || frame->pict_type == AV_PICTURE_TYPE_I;
-            if (id < 0 && key)
-                id = m_anchor;
-            if (id < m_anchor)
-                continue; // a leading picture of an open GOP, or garbage before the start
-            m_needAnchor = false;
-            if (!checkFirstFrame(*frame, id))
-                continue;
-        } else {
-            if (id < 0)
-                id = m_lastTaken + 1;
-            if (id <= m_lastTaken)
-                continue;
-        }
-        if (m_index && id >= m_index->count())
-            continue;
-        if (!m_exact && m_damagedRegions.count(regionOf(id))) {
-            noteDamage(id); // a stretch known to be damaged: decode it exactly
-            continue;
-        }
-        // Slots between the last one and this frame gave no picture.
-        bool begins = false;
-        for (int64_t slot = nextSlot(id); slot < id; slot = nextSlot(id)) {
-            begins = m_damage.push(slot, nullptr, false) || begins;
-            m_lastTaken = slot;
-        }
-        const bool isReference = referenced(*frame);
-        begins
-            = m_damage.push(id, std::move(frame), startFor(id).anchor == id, isReference) || begins;
-        m_lastTaken = id;
-        if (begins && !noteDamage(id) && leftOutAfter(m_damage.lastClean()))
-            redoWithoutSkipping();
+        const int64_t id = slotOf(*frame);
+        if (id >= 0)
+            take(std::move(frame), id);
     }
+}
+
+std::optional<DecodedPicture> VideoReader::popShown()
+{
+    DecodedPicture shown;
+    if (!m_damage.pop(&shown.number, &shown.frame))
+        return std::nullopt;
+    m_last = shown.number;
+    return shown;
+}
+
+int64_t VideoReader::slotOf(const AVFrame &frame)
+{
+    int64_t id = m_index ? m_index->identify(frame.pkt_pos, frame.best_effort_timestamp) : -1;
+    if (m_needAnchor) {
+        const bool key = frame.key_frame || frame.pict_type == AV_PICTURE_TYPE_I;
+        if (id < 0 && key)
+            id = m_anchor;
+        if (id < m_anchor)
+            return -1; // a leading picture of an open GOP, or garbage before the start
+        m_needAnchor = false;
+        if (!checkFirstFrame(frame, id))
+            return -1;
+    } else {
+        if (id < 0)
+            id = m_lastTaken + 1;
+        if (id <= m_lastTaken)
+            return -1;
+    }
+    if (m_index && id >= m_index->count())
+        return -1;
+    if (!m_exact && m_damagedRegions.count(regionOf(id))) {
+        noteDamage(id); // a stretch known to be damaged: decode it exactly
+        return -1;
+    }
+    return id;
+}
+
+void VideoReader::take(AvFramePtr frame, int64_t id)
+{
+    // Slots between the last one and this frame gave no picture.
+    bool begins = false;
+    for (int64_t slot = nextSlot(id); slot < id; slot = nextSlot(id)) {
+        begins = m_damage.push(slot, nullptr, false) || begins;
+        m_lastTaken = slot;
+    }
+    const bool isReference = referenced(*frame);
+    begins = m_damage.push(id, std::move(frame), startFor(id).anchor == id, isReference) || begins;
+    m_lastTaken = id;
+    if (begins && !noteDamage(id) && leftOutAfter(m_damage.lastClean()))
+        redoWithoutSkipping();
 }
 
 } // namespace media

@@ -11,9 +11,17 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <unordered_set>
 
 namespace media {
+
+// A picture out of the decoder and the number of the frame it shows.
+struct DecodedPicture
+{
+    AvFramePtr frame;
+    int64_t number = -1;
+};
 
 class VideoReader
 {
@@ -41,11 +49,11 @@ public:
     // Places the decoder at `start` (from startFor()); the next frames out
     // are start.anchor, start.anchor + 1, ...
     void seek(const StartPoint &start);
-    // The next frame in presentation order and its number, or nullptr at the
+    // The next frame in presentation order and its number, or nothing at the
     // end of the stream. Frames before the start point's anchor are skipped.
     // Every slot of the index gets a picture; damaged ones show the last
     // clean picture before them (DamageFilter).
-    AvFramePtr next(int64_t *number);
+    std::optional<DecodedPicture> next();
     // Number of the last frame next() returned (-1 right after seek()).
     int64_t last() const { return m_last; }
     bool atEnd() const { return m_eof && m_drained; }
@@ -89,6 +97,13 @@ private:
     // that refreshes the decoder, a later one) and the reader went on from
     // an earlier start point instead.
     bool checkFirstFrame(const AVFrame &frame, int64_t id);
+    // The next picture the damage filter lets out, if any.
+    std::optional<DecodedPicture> popShown();
+    // The slot a decoded picture fills, or -1 when this run leaves it out.
+    int64_t slotOf(const AVFrame &frame);
+    // Hands the picture of slot `id` to the damage filter, with the slots
+    // before it that gave none.
+    void take(AvFramePtr frame, int64_t id);
     // Notes the H.264 and HEVC packets whose pictures no other refers to.
     void noteReference(const AVPacket &packet);
     // Whether other pictures may refer to this one (a damaged one then

@@ -10,7 +10,7 @@ namespace media {
 // playback over to playMain() (playback.cpp); deliveryMain() is the delivery
 // thread. Everything else here runs on the video thread.
 
-Engine::Impl::Goal Engine::Impl::goal() const
+Goal Engine::Impl::goal() const
 {
     MutexLock lock(m_mutex);
     Goal g;
@@ -103,94 +103,104 @@ bool Engine::Impl::serveFromCache()
     return true;
 }
 
-void Engine::Impl::decodeRun(
-    int64_t needFrom, int64_t end, int64_t keepFrom, int64_t keepTo, int64_t skipBefore)
+void Engine::Impl::decodeRun(DecodeRange range)
 {
-    IndexPtr index = m_reader->index();
-    if (!index)
+    if (!m_reader->index())
         return;
-    const uint64_t startSerial = goal().serial;
-    const int64_t startTarget = goal().target;
-    StartPoint start = m_reader->startFor(needFrom);
-    m_reader->setSkipBefore(skipBefore);
-    bool justSeeked = false;
+    const Goal atStart = goal();
+    const RunOrigin origin { atStart.serial, atStart.target };
+    StartPoint start = m_reader->startFor(range.needFrom);
+    m_reader->setSkipBefore(range.skipBefore);
     // Every picture the decoder gives counts, also those of a pass begun
     // again: the work a jump costs, not only what it shows.
     const int64_t picturesBefore = m_reader->picturesDecoded();
     const int64_t redoneBefore = m_reader->runsRedoneExactly();
     m_runPictures = m_runRedone = 0;
-    if (!reachableForward(m_reader->last(), needFrom, start.anchor) || m_reader->atEnd()) {
+    bool justSeeked = false;
+    if (!reachableForward(m_reader->last(), range.needFrom, start.anchor) || m_reader->atEnd()) {
         m_reader->seek(start);
         justSeeked = true;
     }
     int retries = 0;
     for (;;) {
-        int64_t n = -1;
-        AvFramePtr raw = m_reader->next(&n);
+        std::optional<DecodedPicture> picture = m_reader->next();
         m_runPictures = m_reader->picturesDecoded() - picturesBefore;
         m_runRedone = m_reader->runsRedoneExactly() - redoneBefore;
-        if (!raw)
+        if (!picture)
             return; // end of the stream, or closing
-        if (justSeeked && n > needFrom && retries < tuning::seekRetries && start.anchor > 0
-            && !start.fileStart) {
-            // The first clean frame is past the one asked for (a recovery point
-            // whose refresh had not passed, or a seek that landed late): start
-            // again from an earlier start point.
-            StartPoint earlier = m_reader->startFor(needFrom);
-            if (earlier.anchor >= start.anchor)
-                earlier = m_reader->startFor(start.anchor - 1);
-            start = earlier;
+        const int64_t n = picture->number;
+        if (justSeeked && startEarlier(n, range.needFrom, start.anchor, start.fileStart, retries)) {
+            start = earlierStart(range.needFrom, start);
             m_reader->seek(start);
             ++retries;
             continue;
         }
         justSeeked = false;
-        FramePtr frame;
         Goal g = goal();
-        if (g.serial != startSerial) {
-            FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
-            keepFrom = std::min(keepFrom, w.keepFrom);
-            keepTo = std::max(keepTo, w.keepTo);
-        }
-        if ((n >= keepFrom && n <= keepTo) || (!g.delivered && n == g.target)) {
-            frame = makeShared(std::move(raw), n);
-            m_cache.insert(frame);
-        }
-        if (!g.delivered && !g.playing) {
-            if (n == g.target && frame) {
-                deliver(frame, g.serial);
-            } else {
-                if (frame && n < g.target)
-                    deliverPassed(frame);
-                serveFromCache();
-            }
-            g = goal();
-        }
-        if ((g.playing && g.serial != startSerial) || g.quit)
+        if (g.serial != origin.serial)
+            widenKeep(range, g);
+        g = handOut(keepDecoded(std::move(picture->frame), n, range, g), n, g);
+        const int64_t targetAnchor = g.delivered ? 0 : m_reader->startFor(g.target).anchor;
+        switch (afterFrame(g, origin, n, range.end, targetAnchor)) {
+        case AfterFrame::Stop:
             return;
-        if (g.delivered && g.direction < 0 && n >= g.target)
-            return; // stepping back: what lies above the frame shown was passed
-        if (g.delivered && !g.playing && g.target > startTarget && end < g.target)
-            return; // stepping forward: a stretch behind waits, the frames ahead come first
-        if (!g.delivered) {
-            // A request is open: go on only if this run is heading for it or
-            // gets there soon.
-            if (g.target > n
-                && (g.target <= end
-                    || reachableForward(n, g.target, m_reader->startFor(g.target).anchor))) {
-                // Past this run's own stretch only the request's frames count:
-                // the frames on the way that nothing refers to are left out,
-                // as a seek to it would leave them out.
-                if (g.target > end)
-                    m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
-                end = std::max(end, g.target);
-                continue;
-            }
-            return;
+        case AfterFrame::Next:
+            break;
+        case AfterFrame::FollowRequest:
+            followRequest(range, g);
+            break;
         }
-        if (n >= end)
-            return;
     }
+}
+
+StartPoint Engine::Impl::earlierStart(int64_t needFrom, const StartPoint &tried) const
+{
+    StartPoint earlier = m_reader->startFor(needFrom);
+    if (earlier.anchor >= tried.anchor)
+        earlier = m_reader->startFor(tried.anchor - 1);
+    return earlier;
+}
+
+void Engine::Impl::widenKeep(DecodeRange &range, const Goal &g) const
+{
+    // A newer request came during the run: what it will want is kept too.
+    const FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
+    range.keepFrom = std::min(range.keepFrom, w.keepFrom);
+    range.keepTo = std::max(range.keepTo, w.keepTo);
+}
+
+FramePtr Engine::Impl::keepDecoded(
+    AvFramePtr raw, int64_t n, const DecodeRange &range, const Goal &g)
+{
+    if ((n < range.keepFrom || n > range.keepTo) && (g.delivered || n != g.target))
+        return nullptr;
+    FramePtr frame = makeShared(std::move(raw), n);
+    m_cache.insert(frame);
+    return frame;
+}
+
+Goal Engine::Impl::handOut(const FramePtr &frame, int64_t n, const Goal &g)
+{
+    if (g.delivered || g.playing)
+        return g;
+    if (n == g.target && frame) {
+        deliver(frame, g.serial);
+    } else {
+        if (frame && n < g.target)
+            deliverPassed(frame);
+        serveFromCache();
+    }
+    return goal();
+}
+
+void Engine::Impl::followRequest(DecodeRange &range, const Goal &g)
+{
+    // Past this run's own stretch only the request's frames count: the
+    // frames on the way that nothing refers to are left out, as a seek to
+    // it would leave them out.
+    if (g.target > range.end)
+        m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
+    range.end = std::max(range.end, g.target);
 }
 
 bool Engine::Impl::prefetchStep()
@@ -204,13 +214,13 @@ bool Engine::Impl::prefetchStep()
             g.target, m_cache, *index, int64_t(m_info.width) * m_info.height);
         if (!behind)
             return false;
-        decodeRun(behind.from, behind.to, behind.from, behind.to, behind.from);
+        decodeRun({ behind.from, behind.to, behind.from, behind.to, behind.from });
         return true;
     }
     int64_t hi = std::min(count - 1, g.target + w.ahead);
     int64_t missing = m_cache.firstMissingFrom(g.target + 1, count);
     if (missing < count && missing <= g.target + std::max<int64_t>(1, w.ahead / 2)) {
-        decodeRun(missing, hi, w.keepFrom, hi, -1);
+        decodeRun({ missing, hi, w.keepFrom, hi, -1 });
         return true;
     }
     // Ahead is filled: the frames behind too (after a jump there are none),
@@ -219,7 +229,7 @@ bool Engine::Impl::prefetchStep()
         m_reader->startFor(std::max<int64_t>(0, m_cache.runStart(g.target) - 1)).anchor);
     if (!behind)
         return false;
-    decodeRun(behind.from, behind.to, behind.from, hi, behind.from);
+    decodeRun({ behind.from, behind.to, behind.from, hi, behind.from });
     return true;
 }
 
@@ -289,7 +299,7 @@ void Engine::Impl::answerRequest(const Goal &g)
     // Stepping back, the decode passes the frames the next steps ask for on
     // its way: they are kept, or every step would decode its GOP again.
     const int64_t from = answerFrom(g);
-    decodeRun(from, g.target, std::min(from, w.keepFrom), w.keepTo, from);
+    decodeRun({ from, g.target, std::min(from, w.keepFrom), w.keepTo, from });
     Goal after = goal();
     if (after.serial == g.serial && !after.delivered)
         fallBackToNearest(g);
