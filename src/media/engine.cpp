@@ -32,8 +32,35 @@ void Engine::Impl::open(const std::string &path)
     close();
     m_interrupter.abort = false;
     m_interrupter.setDeadline(tuning::openDeadline);
+    AvFramePtr first;
+    CacheNeed need;
+    try {
+        first = openVideo(path, need);
+    } catch (...) {
+        m_reader.reset();
+        m_file.reset();
+        m_info = {};
+        m_plan = {};
+        m_interrupter.clearDeadline();
+        throw;
+    }
+    m_interrupter.clearDeadline();
+    m_path = path;
+    FramePtr frame0 = makeShared(std::move(first), 0);
+    // A damaged first picture is decoded again on one thread when it is
+    // asked for: what frame threads conceal differs from one decoding to the next.
+    if (!DamageFilter::damaged(*frame0->avFrame()))
+        m_cache.insert(frame0);
+    resetShared(frame0, need);
+    m_indexThread = std::thread([this] { indexMain(); });
+    m_videoThread = std::thread([this] { videoMain(); });
+    m_deliveryThread = std::thread([this] { deliveryMain(); });
+    m_presentThread = std::thread([this] { presentMain(); });
+}
+
+AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
+{
     int requested;
-    int64_t budget;
     EngineSettings settings;
     {
         MutexLock lock(m_mutex);
@@ -42,11 +69,10 @@ void Engine::Impl::open(const std::string &path)
         settings = m_settings;
     }
     DecodePlan plan;
-    CacheNeed need;
     auto threadsFor = [&](const AVFormatContext &fmt, const AVStream &st) {
         // The budget follows the picture size, and goes no further than
         // what stepping needs of it.
-        budget = cacheBudgetFor(settings, st.codecpar->width, st.codecpar->height);
+        const int64_t budget = cacheBudgetFor(settings, st.codecpar->width, st.codecpar->height);
         plan = planDecoding(*st.codecpar, budget, requested, indexNeedsDecoding(&fmt));
         AVRational rate = av_guess_frame_rate(
             const_cast<AVFormatContext *>(&fmt), const_cast<AVStream *>(&st), nullptr);
@@ -56,78 +82,71 @@ void Engine::Impl::open(const std::string &path)
             need, plan.pictureBytes, plan.videoHeldFrames + plan.indexHeldFrames, budget));
         return plan.threads;
     };
-    StreamInfo info;
-    AvFramePtr first;
-    MovieFilePtr file;
-    try {
-        file = MovieFile::open(path);
-        m_reader = std::make_unique<VideoReader>(file, threadsFor, &m_interrupter);
-        // Until the index is built its decoding pass may hold pictures too.
-        m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
-        AVFormatContext *fmt = m_reader->format();
-        const AVStream *st = m_reader->stream();
-        const AVCodecParameters *par = st->codecpar;
-        info.width = par->width;
-        info.height = par->height;
-        AVRational sar = av_guess_sample_aspect_ratio(fmt, const_cast<AVStream *>(st), nullptr);
-        if (sar.num > 0 && sar.den > 0)
-            av_reduce(&info.sarNum, &info.sarDen, sar.num, sar.den, 1 << 30);
-        info.rotation = rotationOf(st);
-        AVRational rate = av_guess_frame_rate(fmt, const_cast<AVStream *>(st), nullptr);
-        info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : double(tuning::fallbackFps);
-        m_timeBase = st->time_base;
-        info.codec = m_reader->codec()->codec->name;
-        info.container = fmt->iformat->name;
-        m_audioStream = findAudioStream(fmt, m_reader->streamIndex());
-        info.hasAudio = m_audioStream >= 0;
-        first = m_reader->firstFrame();
-        if (!first)
-            throw MediaError(m_interrupter.shouldStop() ? "the file takes too long to read"
-                                                        : "no decodable video frames");
-        int64_t t0 = first->best_effort_timestamp;
-        m_videoStart = t0 == AV_NOPTS_VALUE ? 0 : double(t0) * av_q2d(st->time_base);
-        if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-            m_estDuration = double(st->duration) * av_q2d(st->time_base);
-        else if (fmt->duration > 0)
-            m_estDuration = double(fmt->duration) / AV_TIME_BASE;
-        else
-            m_estDuration = 0;
-        m_estFps = info.fps;
-    } catch (...) {
-        m_reader.reset();
-        m_interrupter.clearDeadline();
-        throw;
-    }
-    m_interrupter.clearDeadline();
-    m_path = path;
-    m_file = std::move(file);
-    m_info = info;
+    m_file = MovieFile::open(path);
+    m_reader = std::make_unique<VideoReader>(m_file, threadsFor, &m_interrupter);
+    // Until the index is built its decoding pass may hold pictures too.
+    m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
     m_plan = plan;
-    FramePtr frame0 = makeShared(std::move(first), 0);
-    // A damaged first picture is decoded again on one thread when it is
-    // asked for: what frame threads conceal differs from one decoding to the next.
-    if (!DamageFilter::damaged(*frame0->avFrame()))
-        m_cache.insert(frame0);
-    {
-        MutexLock lock(m_mutex);
-        m_open = true;
-        m_quit = false;
-        m_cacheNeed = need;
-        m_index.reset();
-        m_servingIndex.reset();
-        m_indexComplete = false;
-        m_indexFailure.clear();
-        m_target = 0;
-        m_delivered = true;
-        m_direction = 1;
-        m_state = PlayState::Stopped;
-        m_current = frame0;
-        m_stats = {};
-    }
-    m_indexThread = std::thread([this] { indexMain(); });
-    m_videoThread = std::thread([this] { videoMain(); });
-    m_deliveryThread = std::thread([this] { deliveryMain(); });
-    m_presentThread = std::thread([this] { presentMain(); });
+    AVFormatContext *fmt = m_reader->format();
+    const AVStream *st = m_reader->stream();
+    m_info = describe(*fmt, *st);
+    m_timeBase = st->time_base;
+    m_audioStream = findAudioStream(fmt, m_reader->streamIndex());
+    m_info.hasAudio = m_audioStream >= 0;
+    AvFramePtr first = m_reader->firstFrame();
+    if (!first)
+        throw MediaError(m_interrupter.shouldStop() ? "the file takes too long to read"
+                                                    : "no decodable video frames");
+    noteTiming(*first, *fmt, *st);
+    return first;
+}
+
+StreamInfo Engine::Impl::describe(AVFormatContext &fmt, const AVStream &st) const
+{
+    StreamInfo info;
+    const AVCodecParameters *par = st.codecpar;
+    info.width = par->width;
+    info.height = par->height;
+    AVRational sar = av_guess_sample_aspect_ratio(&fmt, const_cast<AVStream *>(&st), nullptr);
+    if (sar.num > 0 && sar.den > 0)
+        av_reduce(&info.sarNum, &info.sarDen, sar.num, sar.den, 1 << 30);
+    info.rotation = rotationOf(&st);
+    AVRational rate = av_guess_frame_rate(&fmt, const_cast<AVStream *>(&st), nullptr);
+    info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : double(tuning::fallbackFps);
+    info.codec = m_reader->codec()->codec->name;
+    info.container = fmt.iformat->name;
+    return info;
+}
+
+void Engine::Impl::noteTiming(const AVFrame &first, const AVFormatContext &fmt, const AVStream &st)
+{
+    const int64_t t0 = first.best_effort_timestamp;
+    m_videoStart = t0 == AV_NOPTS_VALUE ? 0 : double(t0) * av_q2d(st.time_base);
+    if (st.duration > 0 && st.duration != AV_NOPTS_VALUE)
+        m_estDuration = double(st.duration) * av_q2d(st.time_base);
+    else if (fmt.duration > 0)
+        m_estDuration = double(fmt.duration) / AV_TIME_BASE;
+    else
+        m_estDuration = 0;
+    m_estFps = m_info.fps;
+}
+
+void Engine::Impl::resetShared(const FramePtr &frame0, const CacheNeed &need)
+{
+    MutexLock lock(m_mutex);
+    m_open = true;
+    m_quit = false;
+    m_index.reset();
+    m_servingIndex.reset();
+    m_indexComplete = false;
+    m_indexFailure.clear();
+    m_target = 0;
+    m_delivered = true;
+    m_direction = 1;
+    m_state = PlayState::Stopped;
+    m_current = frame0;
+    m_stats = {};
+    m_cacheNeed = need;
 }
 
 void Engine::Impl::close()

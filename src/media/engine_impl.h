@@ -38,6 +38,13 @@ public:
     // The budget of decoded pictures for the open clip now: by picture size,
     // and no more than stepping needs.
     int64_t budgetLocked() const REQUIRES(m_mutex);
+    // The steps of open(), on the caller's thread before the engine's
+    // threads start: the reader, the stream's facts and its first frame.
+    AvFramePtr openVideo(const std::string &path, CacheNeed &need);
+    StreamInfo describe(AVFormatContext &fmt, const AVStream &st) const;
+    void noteTiming(const AVFrame &first, const AVFormatContext &fmt, const AVStream &st);
+    // The shared state of a clip just opened.
+    void resetShared(const FramePtr &frame0, const CacheNeed &need);
 
     // Caller's thread.
     uint64_t request(int64_t n);
