@@ -94,6 +94,7 @@ AboutWindow::AboutWindow()
     lbltitlek = label(this, QStringLiteral("V"), kLightBlue, 1560, 120, 525, 360);
     lbltitlek->setFont(layoutFont(kMsPGothic, 18, true));
     luser = label(this, QStringLiteral("USER :"), kYellow, 120, 960, 645, 210);
+    luser->setBuddy(txtUserName); // a screen reader names the box by its label
     Image1 = new QLabel(this);
     Image1->setPixmap(programIcon().pixmap(32, 32));
     Image1->setGeometry(twips::rect(120, 120, 480, 480));

@@ -83,6 +83,42 @@ const Row kLayout[] = {
     {"Label3", Kind::Label, "Frame1", 120, 240, 2415, 255, "current position [frames]", nullptr, Font::Default, {}, {}, 0},
 };
 
+// For screen readers: a text box is named by the label beside it (the
+// label's buddy, so the name follows the label's text, unit included), and a
+// control with no text of its own by the name here.
+struct Buddy
+{
+    const char *label, *control;
+};
+const Buddy kBuddies[] = {
+    {"Label3", "CurrentPosition"},
+    {"Label4", "selectionend"},
+    {"Label5", "changeapart"},
+    {"Label10", "timerint"},
+};
+struct AccessibleName
+{
+    const char *control, *name;
+};
+const AccessibleName kAccessibleNames[] = {
+    {"slidervalue", "position to set"},
+    {"ofilename", "file name"},
+    {"Slider1", "position"},
+    {"Picture2", "play, pause and stop"},
+    {"Image3", "play"},
+    {"Image5", "pause"},
+    {"Image4", "stop"},
+};
+
+void nameForScreenReaders(const QHash<QString, QWidget *> &made)
+{
+    for (const Buddy &b : kBuddies)
+        qobject_cast<QLabel *>(made.value(QString::fromLatin1(b.label)))
+            ->setBuddy(made.value(QString::fromLatin1(b.control)));
+    for (const AccessibleName &n : kAccessibleNames)
+        made.value(QString::fromLatin1(n.control))->setAccessibleName(QString::fromUtf8(n.name));
+}
+
 QFont fontFor(Font font, const QFont &windowFont)
 {
     switch (font) {
@@ -198,6 +234,7 @@ void Controller::buildLayout()
             w->hide();
         made.insert(w->objectName(), w);
     }
+    nameForScreenReaders(made);
     bind(Command4, made, "Command4");
     bind(dispstyle, made, "dispstyle");
     bind(showtop, made, "showtop");

@@ -1,15 +1,133 @@
 #include "image_control.h"
 
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace qdv {
+
+namespace {
+
+// The keys that press a focused picture, as they press a button.
+bool isPressKey(const QKeyEvent *event)
+{
+    return event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier
+        ? event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+            || event->key() == Qt::Key_Enter
+        : false;
+}
+
+// What a screen reader reads of a picture: a button, with a press action.
+class ImageControlAccessible : public QAccessibleWidget
+{
+public:
+    explicit ImageControlAccessible(ImageControl *image)
+        : QAccessibleWidget(image, QAccessible::Button)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        if (widget()->isEnabled())
+            static_cast<ImageControl *>(widget())->press();
+    }
+};
+
+QAccessibleInterface *imageControlAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ImageControl::staticMetaObject.className()))
+        return new ImageControlAccessible(static_cast<ImageControl *>(object));
+    return nullptr;
+}
+
+} // namespace
 
 ImageControl::ImageControl(QWidget *parent)
     : QLabel(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(imageControlAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setScaledContents(true);
     setFrameShape(QFrame::NoFrame);
+    // Tab reaches it; a mouse click does not take the focus from where it was.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void ImageControl::press()
+{
+    emit mouseDown();
+    emit mouseUp();
+    emit click();
+}
+
+bool ImageControl::event(QEvent *event)
+{
+    // A focused picture takes its press keys before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride && isPressKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void ImageControl::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    // Pressed on the key's press, clicked on its release, as a button is.
+    if (!event->isAutoRepeat())
+        emit mouseDown();
+    event->accept();
+}
+
+void ImageControl::keyReleaseEvent(QKeyEvent *event)
+{
+    if (!isPressKey(event)) {
+        QLabel::keyReleaseEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) {
+        emit mouseUp();
+        emit click();
+    }
+    event->accept();
+}
+
+void ImageControl::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // The focus, drawn inside the picture: the layout stays as it is.
+    QPainter p(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect().adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
 }
 
 void ImageControl::setBorderStyle(int style)
