@@ -39,15 +39,17 @@ QSize fitInto(QSize video, QSize box)
     return video.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
-QSize pictureSizeForPreset(DisplaySize preset, QSize video, QSize current, QSize screen)
+QSize pictureSizeForPreset(
+    DisplaySize preset, QSize video, QSize current, QSize screen, double deviceRatio)
 {
+    const double perVideoPixel = deviceRatio > 0 ? 1.0 / deviceRatio : 1.0;
     switch (preset) {
     case DisplaySize::Own:
-        return video;
+        return scaled(video, perVideoPixel);
     case DisplaySize::Half:
-        return scaled(video, 0.5);
+        return scaled(video, 0.5 * perVideoPixel);
     case DisplaySize::Double:
-        return scaled(video, 2.0);
+        return scaled(video, 2.0 * perVideoPixel);
     case DisplaySize::FullScreen:
         return screen;
     case DisplaySize::Fit:

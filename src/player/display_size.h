@@ -20,9 +20,13 @@ enum class DisplaySize {
 bool isDisplaySize(int preset);
 
 // The size of the picture area (the video without the own controls) that a preset gives,
-// in pixels. video is the displayed size of the video (sample aspect ratio and rotation
-// applied), current the picture area's present size, screen the screen's size.
-QSize pictureSizeForPreset(DisplaySize preset, QSize video, QSize current, QSize screen);
+// in logical pixels. video is the displayed size of the video in its own pixels (sample
+// aspect ratio and rotation applied), current the picture area's present size, screen the
+// screen's size, both logical; deviceRatio the screen's device pixels per logical pixel.
+// The video's own size shows one video pixel per device pixel, so on a scaled screen it
+// is the video's size divided by the ratio; half and double follow from it.
+QSize pictureSizeForPreset(
+    DisplaySize preset, QSize video, QSize current, QSize screen, double deviceRatio = 1.0);
 
 // The largest size of the aspect of video that fits into box, centred by the caller.
 QSize fitInto(QSize video, QSize box);

@@ -530,8 +530,10 @@ void VideoPlayer::applyDisplaySize()
         return;
     const QScreen *scr = screen();
     const QSize screenSize = scr ? scr->geometry().size() : QSize(1024, 768);
-    resizePicture(
-        pictureSizeForPreset(m_preset, videoDisplaySize(), m_surface->size(), screenSize));
+    // The sizes in the video's own pixels are device pixels: one video pixel per
+    // screen pixel at "100 %" on a scaled screen too.
+    resizePicture(pictureSizeForPreset(
+        m_preset, videoDisplaySize(), m_surface->size(), screenSize, devicePixelRatioF()));
 }
 
 void VideoPlayer::setDisplaySize(int preset)

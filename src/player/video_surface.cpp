@@ -79,7 +79,13 @@ void VideoSurface::paintEvent(QPaintEvent *event)
         painter.fillRect(picture, Qt::black);
         return;
     }
-    if (m_rotation == 0) {
+    if (m_rotation == 0 && m_frame.size() == frameSize()) {
+        // Converted for this view's device pixels: drawn as it is, pixel for pixel,
+        // also where the ratio is fractional and the logical size rounds.
+        QImage devicePixels = m_frame;
+        devicePixels.setDevicePixelRatio(devicePixelRatioF());
+        painter.drawImage(QPointF(picture.topLeft()), devicePixels);
+    } else if (m_rotation == 0) {
         painter.drawImage(picture, m_frame);
     } else {
         painter.translate(QRectF(picture).center());

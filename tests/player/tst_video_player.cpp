@@ -46,6 +46,7 @@ private slots:
     void aspectAndRotation_data();
     void aspectAndRotation();
     void movingDoesNotRedraw();
+    void ownSizeIsOneVideoPixelPerDevicePixel();
     void heldPictureIsTheFrameAtFullQuality_data();
     void heldPictureIsTheFrameAtFullQuality();
     void refusedValues();
@@ -312,6 +313,10 @@ void TestVideoPlayer::displaySizes()
         m_player->resize(500, 300 + bar); // the current size, set from outside
     }
     m_player->setDisplaySize(preset);
+    // The sizes in video pixels are device pixels: logical ones on a scaled screen
+    // (this test runs with QT_SCALE_FACTOR 2 and 1.5 too).
+    if (preset <= 2)
+        exact = (QSizeF(exact) / m_player->devicePixelRatioF()).toSize();
     if (exact.isValid()) {
         QCOMPARE(picture(), exact);
     } else {
@@ -459,6 +464,32 @@ bool TestVideoPlayer::showsExactConversion() const
     QImage expected(surface->frameSize(), QImage::Format_RGB32);
     qdv::FrameConverter converter;
     return converter.convert(*frame, expected) && surface->frame() == expected;
+}
+
+// At "100 %" a video pixel is a device pixel whatever the screen's scale factor:
+// the picture's logical size is the video's divided by the device pixel ratio, the
+// frame is converted at the video's own size, and the picture painted is that frame
+// unscaled, pixel for pixel.
+void TestVideoPlayer::ownSizeIsOneVideoPixelPerDevicePixel()
+{
+    openAndWait(clip("clip.mp4")); // 320x240
+    m_player->setDisplaySize(0);
+    qdv::VideoSurface *surface = m_player->surface();
+    const qreal ratio = surface->devicePixelRatioF();
+    // The scale factor the test is run with is the one in effect.
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR"))
+        QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    QCOMPARE(picture(), (QSizeF(320, 240) / ratio).toSize());
+    QCOMPARE(surface->frameSize(), QSize(320, 240));
+    m_player->setCurrentPosition(7);
+    expectShown(7);
+    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), 5000);
+    const QImage painted
+        = surface->grab(surface->pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(painted.size(), QSize(320, 240));
+    QImage frame = surface->frame().convertToFormat(QImage::Format_RGB32);
+    frame.setDevicePixelRatio(painted.devicePixelRatio());
+    QCOMPARE(painted, frame);
 }
 
 void TestVideoPlayer::heldPictureIsTheFrameAtFullQuality_data()
