@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The .deb that CPack builds: its dependencies come from dpkg-shlibdeps, apt
-# installs it, and the installed qdv starts and shows its controller. Needs
+# installs it, and the installed qdv starts and shows its controller (its
+# picture goes to installed-controller.png in the build folder). Needs
 # root (it installs into the system) and removes the package again when it
 # was not installed before.
 BUILD="$2" # $1, the program in the build folder, is not what this test starts
@@ -41,4 +42,7 @@ done
 dpkg -L qdv | grep -qx /usr/bin/qdv || fail "the package has no /usr/bin/qdv"
 
 start_program /usr/bin/qdv # fails when the installed qdv shows no controller
+# The installed controller's picture, to compare its labels with the layout.
+sleep 1 # its first paint; the picture is for a person to look at, not compared here
+import -window "$CTRL_ID" "$OUT/installed-controller.png" 2>/dev/null || true
 echo "desktop installed-package test passed"
