@@ -550,6 +550,12 @@ std::string Engine::audioFailure() const
     return m_impl->m_audioWorker ? m_impl->m_audioWorker->failure() : std::string();
 }
 
+bool Engine::fileChanged() const
+{
+    // m_file is set by open() and reset by close(), on the caller's thread.
+    return m_impl->m_file && m_impl->m_file->shrunk();
+}
+
 bool Engine::indexComplete() const
 {
     MutexLock lock(m_impl->m_mutex);

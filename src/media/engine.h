@@ -126,6 +126,10 @@ public:
     // Why the sound of the last play() failed ("" when it did not): playback
     // then runs silently on a steady clock.
     std::string audioFailure() const;
+    // A read found the file shorter than it was when opened (cut while open).
+    // Frames that are no longer in it are not answered: a request for one is
+    // answered at once without a frame.
+    bool fileChanged() const;
     // Length in seconds: time of the last frame plus its duration (estimate
     // until the index is complete).
     double duration() const;

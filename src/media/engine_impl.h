@@ -104,6 +104,7 @@ public:
     bool switchToNewIndex(IndexPtr &serving);
     void answerRequest(const Goal &g); // from the cache, else by decoding
     void fallBackToNearest(const Goal &g);
+    void answerWithoutFrame();
     // Stretches of prefetch done for the request with `serial`.
     struct PrefetchBudget
     {

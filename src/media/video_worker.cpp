@@ -307,6 +307,12 @@ void Engine::Impl::answerRequest(const Goal &g)
 
 void Engine::Impl::fallBackToNearest(const Goal &g)
 {
+    if (m_file->shrunk()) {
+        // The file was cut while open: a frame past the cut is gone, and no
+        // other frame's picture stands in for it.
+        answerWithoutFrame();
+        return;
+    }
     // Decoding could not give this frame (a broken file): show the nearest
     // earlier picture under this frame's number rather than wait forever.
     FramePtr nearest;
@@ -316,16 +322,25 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
         MutexLock lock(m_mutex);
         if (!nearest)
             nearest = m_current;
-        if (!nearest) {
-            m_delivered = true;
-            return;
-        }
+    }
+    if (!nearest) {
+        answerWithoutFrame();
+        return;
     }
     AvFramePtr picture = makeFrame();
     if (av_frame_ref(picture.get(), nearest->avFrame()) >= 0)
         deliver(makeShared(std::move(picture), g.target), g.serial);
     else
         deliver(nearest, g.serial);
+}
+
+void Engine::Impl::answerWithoutFrame()
+{
+    // The request is answered at once: a waiter learns there is no frame.
+    MutexLock lock(m_mutex);
+    m_delivered = true;
+    m_passedTargets.clear();
+    m_frameCv.notify_all();
 }
 
 bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A file that changes under the engine: the session reads the file that was
-// opened, whatever is renamed over its path afterwards.
+// opened, whatever is renamed over its path afterwards; a file cut short
+// while open says so, and its frames past the cut are answered without a
+// picture, never with another frame's.
 
 #include "test_support.h"
 
@@ -8,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -63,5 +66,59 @@ const Renamed renamed[] = {
 
 INSTANTIATE_TEST_SUITE_P(Clips, RenamedOver, ::testing::ValuesIn(renamed),
     [](const auto &info) { return nameOfFile(info.param.file); });
+
+struct Truncated
+{
+    const char *file;
+    bool indexFirst; // cut once the index is complete, else right after the open
+};
+
+class TruncatedWhileOpen : public ::testing::TestWithParam<Truncated>
+{
+};
+
+TEST_P(TruncatedWhileOpen, SaysSoAndShowsNoOtherFrame)
+{
+    const Truncated &c = GetParam();
+    const std::string path = copyOf(c.file,
+        std::string("truncated_") + (c.indexFirst ? "indexed_" : "opened_") + nameOfFile(c.file));
+    const Reference ref = decodeSequentially(path);
+    const int64_t full = int64_t(ref.codes.size());
+    media::Engine engine;
+    engine.open(path);
+    if (c.indexFirst) {
+        ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+    }
+    EXPECT_FALSE(engine.fileChanged());
+    ASSERT_EQ(::truncate(path.c_str(), std::filesystem::file_size(path) / 2), 0);
+    ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+    const int64_t count = engine.frameCount();
+    ASSERT_GE(count, 1);
+    // The last frame of the index is past the cut, unless the index itself
+    // ended at the cut; either way the file was read short and says so.
+    media::FramePtr last = engine.waitFrame(count - 1, waitMs);
+    if (count == full) {
+        EXPECT_FALSE(last) << "frame " << count - 1 << " past the cut was answered";
+    }
+    EXPECT_TRUE(engine.fileChanged());
+    // What is before the cut is still shown as it is.
+    media::FramePtr head = engine.waitFrame(0, waitMs);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(codeOf(*head), ref.codes[0]);
+}
+
+const Truncated truncated[] = {
+    { "plain.ts", true },
+    { "long_gop.mp4", true },
+    // An MP4 whose index is at its end (not moved to the front), cut before
+    // the engine's index pass may have read it.
+    { "long_gop.mp4", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, TruncatedWhileOpen, ::testing::ValuesIn(truncated),
+    [](const auto &info) {
+        return std::string(info.param.indexFirst ? "indexed_" : "opened_")
+            + nameOfFile(info.param.file);
+    });
 
 } // namespace

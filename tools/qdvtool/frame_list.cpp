@@ -44,6 +44,10 @@ bool readRows(media::Engine &engine, bool hash, std::vector<FrameRow> *rows)
     const int64_t count = engine.frameCount();
     for (int64_t n = 0; n < count; ++n) {
         media::FramePtr frame = engine.waitFrame(n, frameTimeoutMs);
+        if (engine.fileChanged()) {
+            std::cerr << "qdvtool: " << engine.path() << " changed while it was read\n";
+            return false;
+        }
         if (!frame || frame->index() != n) {
             std::cerr << "qdvtool: cannot decode frame " << n << " of " << engine.path() << "\n";
             return false;
@@ -129,6 +133,10 @@ int listFrames(const FrameListOptions &options)
         std::cerr << "qdvtool: cannot open " << options.file << ": indexing did not finish\n";
         return 1;
     }
+    if (engine.fileChanged()) {
+        std::cerr << "qdvtool: " << options.file << " changed while it was read\n";
+        return 1;
+    }
     if (options.gaps) {
         // Repeats are judged by comparing each picture with the one before.
         std::vector<media::Gap> gaps;
@@ -137,7 +145,10 @@ int listFrames(const FrameListOptions &options)
         source.timeOf = [&](int64_t n) { return engine.frameTime(n); };
         source.frameAt = [&](int64_t n) { return engine.waitFrame(n, frameTimeoutMs); };
         if (!media::scanGaps(source, &gaps)) {
-            std::cerr << "qdvtool: cannot decode every frame of " << options.file << "\n";
+            if (engine.fileChanged())
+                std::cerr << "qdvtool: " << options.file << " changed while it was read\n";
+            else
+                std::cerr << "qdvtool: cannot decode every frame of " << options.file << "\n";
             return 1;
         }
         printGaps(gaps, options.json);

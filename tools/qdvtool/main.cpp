@@ -44,6 +44,10 @@ bool openClip(media::Engine &engine, const std::string &file)
         std::cerr << "qdvtool: cannot open " << file << ": indexing did not finish\n";
         return false;
     }
+    if (engine.fileChanged()) {
+        std::cerr << "qdvtool: " << file << " changed while it was read\n";
+        return false;
+    }
     return true;
 }
 
@@ -95,6 +99,10 @@ int grab(const std::string &file, std::optional<long long> frame, std::optional<
         n = engine.frameAtTime(*time);
     }
     media::FramePtr picture = engine.waitFrame(n, 60000);
+    if (engine.fileChanged()) {
+        std::cerr << "qdvtool: " << file << " changed while it was read\n";
+        return 1;
+    }
     if (!picture || picture->index() != n) {
         std::cerr << "qdvtool: cannot decode frame " << n << " of " << file << "\n";
         return 1;
