@@ -46,6 +46,10 @@ public:
     // The start point to decode from for frame n, as far as seeks have shown
     // where each one gives its first clean frame (its anchor then).
     StartPoint startFor(int64_t n) const { return m_learned.startFor(*m_index, n); }
+    // The stream ended before the last seek's start point gave a picture (an
+    // intra refresh that completes only after the end of the clip): decoding
+    // never starts there again, startFor() gives the one before.
+    void forbidLastStart() { m_learned.forbid(m_start); }
     // Places the decoder at `start` (from startFor()); the next frames out
     // are start.anchor, start.anchor + 1, ...
     void seek(const StartPoint &start);

@@ -3,6 +3,7 @@
 #include "frame_window.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace media {
 
@@ -126,8 +127,21 @@ void Engine::Impl::decodeRun(DecodeRange range)
         std::optional<DecodedPicture> picture = m_reader->next();
         m_runPictures = m_reader->picturesDecoded() - picturesBefore;
         m_runRedone = m_reader->runsRedoneExactly() - redoneBefore;
-        if (!picture)
+        if (!picture) {
+            // The stream ended before this start point gave a picture (an
+            // intra refresh that completes only after the end of the clip):
+            // the frames after it are reached from the start point before.
+            if (justSeeked && !goal().quit
+                && startEarlier(std::numeric_limits<int64_t>::max(), range.needFrom, start.anchor,
+                    start.fileStart, retries)) {
+                m_reader->forbidLastStart();
+                start = m_reader->startFor(range.needFrom);
+                m_reader->seek(start);
+                ++retries;
+                continue;
+            }
             return; // end of the stream, or closing
+        }
         const int64_t n = picture->number;
         if (justSeeked && startEarlier(n, range.needFrom, start.anchor, start.fileStart, retries)) {
             start = earlierStart(range.needFrom, start);
