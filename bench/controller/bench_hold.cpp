@@ -248,6 +248,7 @@ int main(int argc, char **argv)
     log.reset(back ? -1 : 1);
     ticks = 0;
     const int64_t shownBefore = player->framesShown();
+    const int64_t decodedBefore = player->picturesDecoded();
     const int64_t convertedBefore = player->framesConverted();
     const double convertMsBefore = player->convertMilliseconds();
     const double uiCpuBefore = threadCpuSeconds();
@@ -262,6 +263,7 @@ int main(int argc, char **argv)
     const double elapsed = (clock.nsecsElapsed() - start) / 1e9;
     const double uiCpuMs = (threadCpuSeconds() - uiCpuBefore) * 1e3;
     const int64_t shownInRun = player->framesShown() - shownBefore;
+    const int64_t decodedInRun = player->picturesDecoded() - decodedBefore;
     const int64_t convertedInRun = player->framesConverted() - convertedBefore;
     // The size the frames were drawn at, in device pixels.
     const QSize view = player->surface()->frameSize();
@@ -282,7 +284,8 @@ int main(int argc, char **argv)
                 "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
                 "\"converted\": \"%dx%d\", "
                 "\"frames_shown\": %lld, \"frames_converted\": %lld, \"ui_cpu_ms_per_paint\": "
-                "%.2f, \"ui_convert_ms_per_frame\": %.2f}\n",
+                "%.2f, \"ui_convert_ms_per_frame\": %.2f, \"pictures_decoded\": %lld, "
+                "\"pictures_decoded_per_s\": %.1f, \"pictures_not_shown\": %lld}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
@@ -293,7 +296,9 @@ int main(int argc, char **argv)
         paints > 0 ? uiCpuMs / double(paints) : 0.0,
         convertedInRun > 0
             ? (player->convertMilliseconds() - convertMsBefore) / double(convertedInRun)
-            : 0.0);
+            : 0.0,
+        (long long)decodedInRun, double(decodedInRun) / elapsed,
+        (long long)std::max<int64_t>(0, decodedInRun - shownInRun));
     delete &c;
     return 0;
 }

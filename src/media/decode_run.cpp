@@ -6,8 +6,8 @@
 
 namespace media {
 
-AfterFrame afterFrame(
-    const Goal &g, const RunOrigin &origin, int64_t n, int64_t end, int64_t targetAnchor)
+AfterFrame afterFrame(const Goal &g, const RunOrigin &origin, int64_t n, int64_t end,
+    int64_t targetAnchor, const PassedFrame &passed)
 {
     if ((g.playing && g.serial != origin.serial) || g.quit)
         return AfterFrame::Stop;
@@ -17,11 +17,10 @@ AfterFrame afterFrame(
         return AfterFrame::Stop; // stepping forward: a stretch behind waits, the frames ahead come first
     if (!g.delivered) {
         // A request is open: go on only if this run is heading for it or
-        // gets there soon.
-        const bool ahead = g.target > n;
-        if (ahead && (g.target <= end || reachableForward(n, g.target, targetAnchor)))
-            return AfterFrame::FollowRequest;
-        return AfterFrame::Stop;
+        // gets there soon, or meets frames passed on the way first.
+        return decodeOnTo(n, end, g.target, targetAnchor, passed.frame, passed.anchor) >= 0
+            ? AfterFrame::FollowRequest
+            : AfterFrame::Stop;
     }
     return n >= end ? AfterFrame::Stop : AfterFrame::Next;
 }

@@ -41,17 +41,26 @@ struct RunOrigin
     int64_t target = 0;
 };
 
+// The first frame after the decoder's that the user passed on the way to
+// the open request (frame -1: none), and the first clean frame of its start point.
+struct PassedFrame
+{
+    int64_t frame = -1;
+    int64_t anchor = 0;
+};
+
 enum class AfterFrame {
     Stop, // done, or what the run was for is gone
     Next, // on within the run's stretch
-    FollowRequest, // on past the stretch, to the open request's frame
+    FollowRequest, // on past the stretch, to the open request's frame or one passed on the way
 };
 
 // Whether a run that began for `origin`, heads for `end` and has just
 // decoded frame n goes on, now that the request box says `g`.
-// targetAnchor: the first clean frame of g.target's start point.
-AfterFrame afterFrame(
-    const Goal &g, const RunOrigin &origin, int64_t n, int64_t end, int64_t targetAnchor);
+// targetAnchor: the first clean frame of g.target's start point; `passed`:
+// the next frame passed on the way (see decodeOnTo, frame_window.h).
+AfterFrame afterFrame(const Goal &g, const RunOrigin &origin, int64_t n, int64_t end,
+    int64_t targetAnchor, const PassedFrame &passed = {});
 
 // A run that has just seeked to the start point whose first clean frame is
 // `anchor` got frame n as its first: it starts again from an earlier start

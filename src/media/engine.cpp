@@ -701,8 +701,14 @@ int64_t Engine::cacheBytesUsed() const
 
 EngineStats Engine::stats() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_stats;
+    // The caller's thread, like open() and close(), which alone replace the reader.
+    EngineStats stats;
+    {
+        MutexLock lock(m_impl->m_mutex);
+        stats = m_impl->m_stats;
+    }
+    stats.picturesDecoded = m_impl->m_reader ? m_impl->m_reader->picturesDecoded() : 0;
+    return stats;
 }
 
 int64_t Engine::cacheBudget() const

@@ -179,6 +179,7 @@ public:
     // Bytes of decoded frames now held by the cache, and the budget for the
     // open clip's picture size.
     int64_t cacheBytesUsed() const;
+    // On the thread that opens and closes clips.
     EngineStats stats() const;
     int64_t cacheBudget() const;
 

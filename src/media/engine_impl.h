@@ -81,6 +81,9 @@ public:
         uint64_t generation = noGeneration);
     // Shows a frame that an earlier request of a forward run asked for (video thread).
     void deliverPassed(const FramePtr &frame);
+    // The first earlier target of a forward run above frame n, still to be
+    // shown (video thread).
+    PassedFrame nextPassedAfter(int64_t n) const EXCLUDES(m_mutex);
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame range.end, caching the frames of the range's keep; answers
@@ -94,7 +97,8 @@ public:
     // Answers the open request with frame n (or a frame on its way, or from
     // the cache); the request box as it is after.
     Goal handOut(const FramePtr &frame, int64_t n, const Goal &g);
-    void followRequest(DecodeRange &range, const Goal &g); // on past the run's stretch
+    // On past the run's stretch, up to frame `to`.
+    void followRequest(DecodeRange &range, const Goal &g, int64_t to);
     bool serveFromCache(); // delivers the pending request if cached
     bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
 

@@ -23,6 +23,9 @@ struct EngineStats
     int64_t runsRedoneExactly = 0;
     // Of those, the ones in the run that made the last answer by decoding.
     int64_t lastAnswerRunsRedone = 0;
+    // Every picture the video decoder gave since open(): for requests,
+    // prefetch and playback (the index's own decoding not counted).
+    int64_t picturesDecoded = 0;
     // Playback: pictures decoded while playing, and frames shown.
     int64_t playPictures = 0;
     int64_t playShown = 0;

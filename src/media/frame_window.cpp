@@ -93,6 +93,19 @@ bool reachableForward(int64_t last, int64_t n, int64_t startAnchor)
     return last >= 0 && last < n && last + tuning::forwardReachFrames >= startAnchor;
 }
 
+int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
+    int64_t nextPassed, int64_t passedAnchor)
+{
+    auto reaches = [&](int64_t frame, int64_t anchor) {
+        return frame > n && (frame <= end || reachableForward(n, frame, anchor));
+    };
+    if (reaches(target, targetAnchor))
+        return target;
+    if (nextPassed < target && reaches(nextPassed, passedAnchor))
+        return nextPassed;
+    return -1;
+}
+
 bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
 {
     return reachableForward(last, n, index.startFor(n).anchor);

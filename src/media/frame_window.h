@@ -60,6 +60,18 @@ int64_t backAnswerLead(int64_t pixels);
 // their frames.
 int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window, int64_t lead);
 
+// While a request for `target` is open and the decoder has just given frame
+// n in a run that heads for `end`: the frame the run goes on to, or -1 when
+// a seek to the target serves better. The target itself where the run gets
+// there or decoding on reaches it sooner than a seek (its start point's
+// first clean frame is `targetAnchor`); else `nextPassed` (-1: none), the
+// first frame after n that the user passed on the way to the target, where
+// decoding on reaches it (`passedAnchor` likewise): while the user outruns
+// the decoder, the pictures of the positions passed come in order at the
+// decoder's pace, instead of a seek that throws away what is in flight.
+int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
+    int64_t nextPassed, int64_t passedAnchor);
+
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point, whose first clean frame is `startAnchor`.
 bool reachableForward(int64_t last, int64_t n, int64_t startAnchor);

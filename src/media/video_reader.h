@@ -9,6 +9,7 @@
 #include "frame_index.h"
 #include "learned_starts.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -75,7 +76,8 @@ public:
     void skipMoreBefore(int64_t n);
     // Pictures the decoder has given since opening, every pass counted
     // (leading pictures dropped and runs decoded again included).
-    int64_t picturesDecoded() const { return m_picturesDecoded; }
+    // Any thread may read it.
+    int64_t picturesDecoded() const { return m_picturesDecoded.load(std::memory_order_relaxed); }
     // Runs that went back to their start to be decoded one frame at a time
     // (damage reported or seen), since opening.
     int64_t runsRedoneExactly() const { return m_runsRedoneExactly; }
@@ -170,7 +172,7 @@ private:
     std::unordered_set<int64_t> m_damagedRegions; // start anchors of stretches with damage
     LearnedStarts m_learned;
     DamageFilter m_damage;
-    int64_t m_picturesDecoded = 0;
+    std::atomic<int64_t> m_picturesDecoded { 0 };
     int64_t m_runsRedoneExactly = 0;
 };
 

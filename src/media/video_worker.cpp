@@ -69,6 +69,20 @@ bool Engine::Impl::deliver(
     return true;
 }
 
+PassedFrame Engine::Impl::nextPassedAfter(int64_t n) const
+{
+    PassedFrame passed;
+    {
+        MutexLock lock(m_mutex);
+        auto it = std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n);
+        if (it == m_passedTargets.end())
+            return passed;
+        passed.frame = *it;
+    }
+    passed.anchor = m_reader->startFor(passed.frame).anchor;
+    return passed;
+}
+
 void Engine::Impl::deliverPassed(const FramePtr &frame)
 {
     MutexLock callbackLock(m_callbackMutex);
@@ -155,13 +169,15 @@ void Engine::Impl::decodeRun(DecodeRange range)
             widenKeep(range, g);
         g = handOut(keepDecoded(std::move(picture->frame), n, range, g), n, g);
         const int64_t targetAnchor = g.delivered ? 0 : m_reader->startFor(g.target).anchor;
-        switch (afterFrame(g, origin, n, range.end, targetAnchor)) {
+        const PassedFrame passed = g.delivered ? PassedFrame {} : nextPassedAfter(n);
+        switch (afterFrame(g, origin, n, range.end, targetAnchor, passed)) {
         case AfterFrame::Stop:
             return;
         case AfterFrame::Next:
             break;
         case AfterFrame::FollowRequest:
-            followRequest(range, g);
+            followRequest(range, g,
+                decodeOnTo(n, range.end, g.target, targetAnchor, passed.frame, passed.anchor));
             break;
         }
     }
@@ -186,7 +202,10 @@ void Engine::Impl::widenKeep(DecodeRange &range, const Goal &g) const
 FramePtr Engine::Impl::keepDecoded(
     AvFramePtr raw, int64_t n, const DecodeRange &range, const Goal &g)
 {
-    if ((n < range.keepFrom || n > range.keepTo) && (g.delivered || n != g.target))
+    // Frames passed on the way are made to be shown, however far behind the
+    // target the decoder has fallen.
+    const bool wanted = !g.delivered && n >= g.firstWanted && n <= g.target;
+    if ((n < range.keepFrom || n > range.keepTo) && !wanted)
         return nullptr;
     FramePtr frame = makeShared(std::move(raw), n);
     m_cache.insert(frame);
@@ -207,14 +226,14 @@ Goal Engine::Impl::handOut(const FramePtr &frame, int64_t n, const Goal &g)
     return goal();
 }
 
-void Engine::Impl::followRequest(DecodeRange &range, const Goal &g)
+void Engine::Impl::followRequest(DecodeRange &range, const Goal &g, int64_t to)
 {
     // Past this run's own stretch only the request's frames count: the
     // frames on the way that nothing refers to are left out, as a seek to
     // it would leave them out.
-    if (g.target > range.end)
+    if (to > range.end)
         m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
-    range.end = std::max(range.end, g.target);
+    range.end = std::max(range.end, to);
 }
 
 bool Engine::Impl::prefetchStep()

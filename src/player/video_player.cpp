@@ -298,6 +298,11 @@ int64_t VideoPlayer::framesSuperseded() const
     return m_mailboxSuperseded;
 }
 
+int64_t VideoPlayer::picturesDecoded() const
+{
+    return m_engine ? m_engine->stats().picturesDecoded : 0;
+}
+
 void VideoPlayer::indexCompleted()
 {
     if (!m_open)

@@ -68,6 +68,8 @@ public:
     double convertMilliseconds() const { return m_convertMs; }
     // The control bar's description of the frame on screen: time, type, marks.
     QString frameDetails() const;
+    // Every picture the engine's video decoder gave for the open clip.
+    int64_t picturesDecoded() const;
     // The decoded frame the picture on screen stands for.
     const media::FramePtr &shownFrame() const { return m_shownFrame; }
 

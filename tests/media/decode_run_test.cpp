@@ -84,6 +84,18 @@ TEST(DecodeRun, AfterEachFrame)
             << c.what;
 }
 
+// An open request a seek reaches sooner: the run still goes on while a frame
+// passed on the way is within reach of decoding on.
+TEST(DecodeRun, GoesOnThroughFramesPassedOnTheWay)
+{
+    const RunOrigin origin { 7, 100 };
+    const media::PassedFrame nextOne { 111, nearAnchor }, farOne { 150, farAnchor };
+    EXPECT_EQ(media::afterFrame(open(200), origin, 110, 120, farAnchor, nextOne),
+        AfterFrame::FollowRequest);
+    EXPECT_EQ(media::afterFrame(open(200), origin, 110, 120, farAnchor, farOne), AfterFrame::Stop);
+    EXPECT_EQ(media::afterFrame(open(200), origin, 110, 120, farAnchor), AfterFrame::Stop);
+}
+
 TEST(DecodeRun, ASeekThatLandedLateStartsEarlier)
 {
     const int most = media::tuning::seekRetries;

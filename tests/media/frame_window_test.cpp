@@ -119,6 +119,34 @@ TEST(FrameWindow, DecodingOnBeatsASeekOnlyWithinReach)
     EXPECT_FALSE(media::reachableForward(-1, 5, *index)); // just seeked: nothing decoded
 }
 
+// A request open for a target far ahead (GOPs of 30 frames, reach 8): the
+// run goes on to the target where it gets there or decoding on beats a seek,
+// else to the next frame passed on the way while decoding on reaches it; a
+// seek only when neither is so.
+TEST(FrameWindow, RunGoesOnThroughFramesPassedOnTheWay)
+{
+    struct Case
+    {
+        int64_t n, end, target, targetAnchor, passed, passedAnchor, expected;
+    };
+    const Case cases[] = {
+        { 10, 15, 20, 0, -1, 0, 20 }, // the target in this GOP
+        { 10, 40, 35, 30, 12, 0, 35 }, // the target within the run's stretch
+        { 25, 25, 40, 30, 26, 0, 40 }, // the target's start point just ahead
+        { 10, 15, 95, 90, 11, 0, 11 }, // the target three GOPs on: the frame passed next
+        { 27, 27, 95, 90, 33, 30, 33 }, // passed next, in the GOP just ahead
+        { 10, 15, 95, 90, 50, 30, -1 }, // the frame passed next a GOP away: seek
+        { 10, 15, 95, 90, -1, 0, -1 }, // nothing passed: seek
+        { 10, 15, 95, 90, 9, 0, -1 }, // passed already
+        { 40, 40, 20, 0, 41, 30, -1 }, // the target behind: nothing ahead counts
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(media::decodeOnTo(c.n, c.end, c.target, c.targetAnchor, c.passed, c.passedAnchor),
+            c.expected)
+            << "at " << c.n << " towards " << c.target << ", passed " << c.passed;
+    }
+}
+
 TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
 {
     // A cache with room for 20 frames, so that 18 are filled before the

@@ -110,6 +110,69 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     }
 }
 
+// Requests that outrun the decoder by GOPs (a held ">" at a fast pace): the
+// decoder goes on through the frames passed and shows each of them in
+// order, instead of seeking to the newest target's GOP and throwing away
+// what lay between. The video thread is held in the callback of the first
+// answer while the requests come, so that they all outrun it.
+TEST(RequestPath, RequestsFarAheadShowTheFramesPassedInOrder)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool hold = false, held = false;
+    std::vector<int64_t> shown;
+    media::Engine engine; // after what its callback uses, so that it stops first
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
+        std::unique_lock lock(mutex);
+        shown.push_back(f->index());
+        held = held || hold;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !hold; });
+    });
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    engine.setSettings(settings);
+    engine.open(fixture("long_gop.mp4")); // GOPs of 100
+    auto letGo = [&] {
+        std::lock_guard lock(mutex);
+        hold = false;
+        changed.notify_all();
+    };
+    struct LetGo
+    {
+        std::function<void()> f;
+        ~LetGo() { f(); }
+    } atEnd { letGo };
+    ASSERT_TRUE(engine.waitIndexComplete(30000));
+    ASSERT_TRUE(engine.waitIdle(30000));
+    const int64_t first = 150, last = 395; // from the GOP 100..199 into the GOP 300..399
+    {
+        std::lock_guard lock(mutex);
+        hold = true;
+        held = false;
+        shown.clear();
+    }
+    engine.requestFrame(first);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
+    }
+    for (int64_t n = first + 1; n <= last; ++n)
+        engine.requestFrame(n);
+    letGo();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30),
+            [&] { return !shown.empty() && shown.back() == last; }));
+    }
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(shown.front(), first);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
+    // Every frame passed, from the GOP the decoder was in to the target's.
+    EXPECT_EQ(int64_t(shown.size()), last - first + 1);
+}
+
 TEST(RequestPath, RequestsReturnAtOnce)
 {
     // A burst of far jumps while the engine's threads are held in the frame
