@@ -91,6 +91,40 @@ std::string jumpJson(const Figures &ms, const Figures &frames, const Figures &pi
     return out;
 }
 
+// What the process cost the system: page faults and CPU time.
+struct Usage
+{
+    int64_t minorFaults = 0, majorFaults = 0;
+    double userSeconds = 0, systemSeconds = 0;
+
+    Usage operator-(const Usage &o) const
+    {
+        return { minorFaults - o.minorFaults, majorFaults - o.majorFaults,
+            userSeconds - o.userSeconds, systemSeconds - o.systemSeconds };
+    }
+};
+
+Usage usageNow()
+{
+    rusage r {};
+    getrusage(RUSAGE_SELF, &r);
+    auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return { int64_t(r.ru_minflt), int64_t(r.ru_majflt), seconds(r.ru_utime), seconds(r.ru_stime) };
+}
+
+// The jumps' cost to the system, per jump: the work each jump and its
+// prefetch (until the next jump) made, fresh pages mapped included.
+std::string perJumpJson(const Usage &u, int jumps)
+{
+    const double n = std::max(1, jumps);
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+        "{\"page_faults\": %.0f, \"user_cpu_ms\": %.1f, \"system_cpu_ms\": %.1f}",
+        double(u.minorFaults + u.majorFaults) / n, u.userSeconds * 1e3 / n,
+        u.systemSeconds * 1e3 / n);
+    return buf;
+}
+
 } // namespace
 
 std::string runBench(media::Engine &engine, const BenchOptions &options)
@@ -120,6 +154,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     std::vector<double> jumps, jumpFrames, jumpRatios, jumpPictures;
     int wrong = 0;
     const int64_t redoneBefore = engine.stats().runsRedoneExactly;
+    const Usage beforeJumps = usageNow();
     for (int i = 0; i < options.jumps; ++i) {
         int64_t to = anywhere(random);
         const int64_t decodedBefore = engine.stats().answeredByDecoding;
@@ -136,6 +171,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
                 (long long)frames, jumps.back());
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the user reads the frame
     }
+    const Usage jumpsUsage = usageNow() - beforeJumps;
     const int64_t runsRedone = engine.stats().runsRedoneExactly - redoneBefore;
     Figures randomJumps = summarise(jumps, wrong);
     Figures fromStart = summarise(jumpFrames, 0);
@@ -172,6 +208,7 @@ std::string runBench(media::Engine &engine, const BenchOptions &options)
     std::ostringstream out;
     out << "{" << json("forward", forward) << ", " << json("backward", backward) << ", "
         << jumpJson(randomJumps, fromStart, pictures, runsRedone, toDecoder)
+        << ", \"per_jump\": " << perJumpJson(jumpsUsage, options.jumps)
         << ", \"play\": {\"seconds\": " << options.playSeconds << ", \"shown\": " << shown
         << ", \"dropped\": " << std::max<int64_t>(0, due - shown) << ", \"cpu_s\": " << playCpu
         << ", \"pictures_decoded\": " << playPictures
