@@ -16,6 +16,8 @@ namespace {
 // often to look at it.
 constexpr int kFrameWaitMs = 1000;
 constexpr int kFrameLookMs = 20;
+// Names the centring among the window's children.
+const QString kCentringName = QStringLiteral("qdvFirstShowCentring");
 
 QMargins frameOf(const QWidget &window)
 {
@@ -41,6 +43,7 @@ public:
         : QObject(&window)
         , m_window(&window)
     {
+        setObjectName(kCentringName);
         window.installEventFilter(this);
     }
 
@@ -89,6 +92,11 @@ private:
 void centreWhenFirstShown(QWidget &window)
 {
     new FirstShowCentring(window);
+}
+
+void stopCentring(QWidget &window)
+{
+    delete window.findChild<QObject *>(kCentringName, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace qdv

@@ -10,4 +10,7 @@ namespace qdv {
 // frame is centred.
 void centreWhenFirstShown(QWidget &window);
 
+// Ends that centring now: the window has been given a place of its own.
+void stopCentring(QWidget &window);
+
 } // namespace qdv

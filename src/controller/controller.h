@@ -44,6 +44,7 @@ public:
     void Image5_DblClick();
     void opendlg_Click();
     void Timer2_Timer();
+    void fitDisplayWindow();
     // The one way a movie the user chose is opened: its full path goes into
     // ofilename, the player opens it and the display window is shown; a file
     // the player refuses is reported with the player's reason.

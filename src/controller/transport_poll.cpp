@@ -83,6 +83,13 @@ void Controller::openChosenFile(const QString &path)
             reportRefusedFile(path, QString::fromUtf8(refusal.what()));
             return;
         }
+        // Sized for the new clip before it is first placed on screen.
+        if (dispstyle->checkState() == Qt::Checked) {
+            try {
+                fitDisplayWindow();
+            } catch (const std::exception &) {
+            }
+        }
         showToFront(windows::wmp());
     } catch (const std::exception &) {
         // what was done stays
@@ -114,16 +121,21 @@ void Controller::reportRefusedFile(const QString &path, const QString &reason)
     messageBox(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 
+// The display window's outer size follows the player's, bars and title bar included.
+void Controller::fitDisplayWindow()
+{
+    DisplayWindow &display = windows::wmp();
+    display.setWidth(float(player().width() + display.HScroll1.height()));
+    display.setHeight(float(player().height() + display.VScroll1.width() + 398));
+}
+
 void Controller::Timer2_Timer()
 {
     try {
         CurrentPosition->setText(doubleToText(player().currentPosition()));
         selectionend->setText(doubleToText(player().selectionEnd()));
-        if (dispstyle->checkState() == Qt::Checked) {
-            DisplayWindow &display = windows::wmp();
-            display.setWidth(float(player().width() + display.HScroll1.height()));
-            display.setHeight(float(player().height() + display.VScroll1.width() + 398));
-        }
+        if (dispstyle->checkState() == Qt::Checked)
+            fitDisplayWindow();
         switch (doubleToInt16(player().playState())) {
         case 1:
             Label2->setText(QStringLiteral("pause"));

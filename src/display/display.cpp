@@ -7,10 +7,24 @@
 #include "program_icon.h"
 #include "twips.h"
 
+#include "centring.h"
+#include "display_placement.h"
+
 #include <QCloseEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <QScreen>
 #include <QResizeEvent>
 
 namespace qdv {
+
+namespace {
+// How long the window manager may take to frame the windows after the first
+// showing, and how often to look.
+constexpr int kFrameWaitMs = 1000;
+constexpr int kFrameLookMs = 20;
+} // namespace
 
 using convert::doubleToInt16;
 using convert::truth;
@@ -84,15 +98,21 @@ float DisplayWindow::Height() const
 float DisplayWindow::ScaleWidth() const { return twips::fromPixels(width()); }
 float DisplayWindow::ScaleHeight() const { return twips::fromPixels(height()); }
 
+// The outer size written is a wish: the window takes it as far as its room
+// allows (the available area of the screen beside the controller) and shows
+// the rest of the player through its scroll bars.
 void DisplayWindow::setWidth(float twipsValue)
 {
     if (isMinimized() || isMaximized() || isFullScreen())
         throw InvalidValueError(); // such a window cannot be sized
-    const int client = twips::toPixels(twipsValue) - frameExtra().width();
-    if (client < 0)
+    if (twips::toPixels(twipsValue) - frameExtra().width() < 0)
         throw InvalidValueError();
+    if (twipsValue != m_writtenWidth)
+        m_room = QRect(); // a new size is wanted: the room is looked for again
     m_writtenWidth = twipsValue;
+    const int client = std::max(0, std::min(twips::toPixels(twipsValue), room().width()) - frameAllowance().width());
     resize(client, height());
+    keepInRoom();
     resizeIfChanged();
 }
 
@@ -100,12 +120,150 @@ void DisplayWindow::setHeight(float twipsValue)
 {
     if (isMinimized() || isMaximized() || isFullScreen())
         throw InvalidValueError();
-    const int client = twips::toPixels(twipsValue) - frameExtra().height();
-    if (client < 0)
+    if (twips::toPixels(twipsValue) - frameExtra().height() < 0)
         throw InvalidValueError();
+    if (twipsValue != m_writtenHeight)
+        m_room = QRect();
     m_writtenHeight = twipsValue;
+    const int client = std::max(0, std::min(twips::toPixels(twipsValue), room().height()) - frameAllowance().height());
     resize(width(), client);
+    keepInRoom();
     resizeIfChanged();
+}
+
+QRect DisplayWindow::availableArea() const
+{
+    const QScreen *s = screen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+// The controller's frame while it is on screen, else an empty rectangle.
+QRect DisplayWindow::controllerFrame() const
+{
+    if (!windows::controllerExists())
+        return {};
+    const Controller &c = windows::controller();
+    if (!c.isVisible() || c.isMinimized())
+        return {};
+    return c.frameGeometry();
+}
+
+// The frame round the client area; before the window manager has framed this
+// window, the controller's frame stands for it.
+QSize DisplayWindow::frameAllowance() const
+{
+    const QSize own = frameExtra();
+    if (own.width() > 0 || own.height() > 0 || !windows::controllerExists())
+        return own;
+    const Controller &c = windows::controller();
+    return c.isVisible() ? c.frameGeometry().size() - c.size() : own;
+}
+
+// The outer size last written, in pixels; the window's own where none was.
+QSize DisplayWindow::wantedFrame() const
+{
+    const QSize now = size() + frameAllowance();
+    return {m_writtenWidth >= 0 ? twips::toPixels(m_writtenWidth) : now.width(),
+            m_writtenHeight >= 0 ? twips::toPixels(m_writtenHeight) : now.height()};
+}
+
+QRect DisplayWindow::room()
+{
+    if (!m_room.isValid()) {
+        m_room = placement::roomBeside(availableArea(), controllerFrame(), wantedFrame());
+        m_roomChanged = true;
+    }
+    return m_room;
+}
+
+// After a new room was found, the frame is moved into it (no further than needed).
+void DisplayWindow::keepInRoom()
+{
+    // Before its first place beside the controller the window keeps its own.
+    if (!m_roomChanged || m_room.isEmpty() || !m_placed)
+        return;
+    m_roomChanged = false;
+    const QRect frame = frameGeometry();
+    const QPoint to = placement::placeIn(m_room, size() + frameAllowance(), frame.topLeft());
+    if (to != frame.topLeft())
+        moveFrameTo(to);
+}
+
+// A window manager frames a window only once it is mapped: the first place is
+// chosen once this window and the controller have their frames (or after a
+// second, without a window manager that frames them).
+void DisplayWindow::placeWhenFramed()
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(kFrameLookMs);
+    connect(timer, &QTimer::timeout, this, [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
+        --tries;
+        if (!m_placed) {
+            const bool framed = !frameExtra().isNull()
+                                && (!windows::controllerExists() || !windows::controller().isVisible()
+                                    || windows::controller().frameGeometry() != windows::controller().geometry());
+            if (framed || tries <= 0)
+                placeBesideController();
+        } else if (geometry().topLeft() != m_placedAt + frameOffset()) {
+            moveFrameTo(m_placedAt); // a window manager busy with the first map placed it on its own
+        }
+        if (tries <= 0) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+// The first showing: beside the controller where there is room; where there is
+// none, the controller moves to the corner of the available area first, so
+// that the two lie side by side or one above the other and neither hides the other.
+void DisplayWindow::placeBesideController()
+{
+
+    const QRect available = availableArea();
+    QRect controller = controllerFrame();
+    if (available.isEmpty())
+        return;
+    const QSize wanted = wantedFrame();
+    if (!controller.isEmpty() && !placement::fitsBeside(available, controller, wanted)) {
+        Controller &c = windows::controller();
+        stopCentring(c);
+        c.setGeometry(QRect(available.topLeft() + (c.geometry().topLeft() - c.frameGeometry().topLeft()), c.size()));
+        controller.moveTopLeft(available.topLeft());
+    }
+    m_room = placement::roomBeside(available, controller, wanted);
+    m_roomChanged = false;
+    const QSize frame = wanted.boundedTo(m_room.size());
+    resize((frame - frameAllowance()).expandedTo(QSize(0, 0)));
+    resizeIfChanged();
+    m_placed = true;
+    m_placedAt = placement::placeIn(m_room, frame, controller.isEmpty() ? frameGeometry().topLeft() : controller.topLeft());
+    if (frameGeometry().topLeft() == m_placedAt)
+        return;
+    // A window manager that is still placing a window it has just mapped may
+    // ignore a move; mapped anew, it takes the window where it asks to be.
+    const bool active = isActiveWindow();
+    hide();
+    moveFrameTo(m_placedAt);
+    show();
+    if (active)
+        activateWindow();
+}
+
+// From the frame's top-left corner to the client area's.
+QPoint DisplayWindow::frameOffset() const
+{
+    const QSize extra = frameExtra();
+    const QPoint offset = geometry().topLeft() - frameGeometry().topLeft();
+    return extra.isNull() ? QPoint() : offset;
+}
+
+// Places the frame by the client area's geometry, as the window manager
+// takes it whether or not it has framed the window yet.
+void DisplayWindow::moveFrameTo(QPoint frameTopLeft)
+{
+    setGeometry(QRect(frameTopLeft + frameOffset(), size()));
 }
 
 // Runs Form_Resize once for each new size, whether it came from code or from the
@@ -131,6 +289,7 @@ void DisplayWindow::showEvent(QShowEvent *event)
         m_shownOnce = true;
         m_handledSize = size();
         Form_Resize();
+        placeWhenFramed();
     }
 }
 
@@ -170,6 +329,19 @@ void DisplayWindow::recalcdisplay()
     }
 }
 
+namespace {
+// A bar's range is a 16-bit number: a player more than 32767 twips (about 2200
+// pixels) larger than the picture box, as a 4K picture at its own size on most
+// screens is, gets the largest range a bar holds, and the layout goes on to
+// the picture box's width and the other bar.
+std::int16_t barRange(double twipsBeyond)
+{
+    constexpr double lowest = std::numeric_limits<std::int16_t>::min();
+    constexpr double highest = std::numeric_limits<std::int16_t>::max();
+    return doubleToInt16(std::isnan(twipsBeyond) ? twipsBeyond : std::clamp(twipsBeyond, lowest, highest));
+}
+} // namespace
+
 void DisplayWindow::onePass()
 {
     Player &p = *m_player;
@@ -181,7 +353,7 @@ void DisplayWindow::onePass()
         HScroll1.setTop(ScaleHeight() - HScroll1.height());
         HScroll1.setWidth(ScaleWidth() + truth(VScroll1.visible()) * VScroll1.width());
         Picture1.setHeight(std::abs(ScaleHeight() - HScroll1.height()));
-        HScroll1.setMax(doubleToInt16(std::abs(double(p.width()) - Picture1.width())));
+        HScroll1.setMax(barRange(std::abs(double(p.width()) - Picture1.width())));
         HScroll1.setLargeChange(doubleToInt16(HScroll1.max() / 5.0 + 1));
         HScroll1.setSmallChange(doubleToInt16(HScroll1.max() / 20.0 + 1));
     } else {
@@ -197,7 +369,7 @@ void DisplayWindow::onePass()
         VScroll1.setTop(0);
         VScroll1.setHeight(std::abs(ScaleHeight() + truth(HScroll1.visible()) * HScroll1.height()));
         Picture1.setWidth(ScaleWidth() - VScroll1.width());
-        VScroll1.setMax(doubleToInt16(double(p.height()) - Picture1.height()));
+        VScroll1.setMax(barRange(double(p.height()) - Picture1.height()));
         VScroll1.setLargeChange(doubleToInt16(VScroll1.max() / 5.0 + 1));
         VScroll1.setSmallChange(doubleToInt16(VScroll1.max() / 20.0 + 1));
     } else {

@@ -66,6 +66,16 @@ private:
     void installInput();
     void showFrameMenu(const QPoint &globalPos);
     void resizeIfChanged();
+    QRect availableArea() const;
+    QRect controllerFrame() const;
+    QSize frameAllowance() const;
+    QSize wantedFrame() const;
+    QRect room();
+    void keepInRoom();
+    void placeWhenFramed();
+    void placeBesideController();
+    QPoint frameOffset() const;
+    void moveFrameTo(QPoint frameTopLeft);
     void onePass();
     QSize frameExtra() const;
 
@@ -74,6 +84,13 @@ private:
     QSize m_handledSize;
     float m_writtenWidth = -1, m_writtenHeight = -1;
     bool m_shownOnce = false;
+    // Where the window may lie: found when a new size is wanted, kept while
+    // the same size is written again (a hand-made size is undone, the window
+    // is not moved at every tick).
+    QRect m_room;
+    bool m_roomChanged = false;
+    bool m_placed = false;
+    QPoint m_placedAt; // the frame's first place, kept for the first second
 };
 
 } // namespace qdv

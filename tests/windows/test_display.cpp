@@ -21,7 +21,7 @@ private slots:
     void exactlyAsWideGetsNoBar();
     void stepSizes_data();
     void stepSizes();
-    void overflowEndsTheLayout();
+    void hugePlayerGetsTheWidestRange();
     void narrowClientEndsQuietly();
     void resizeCentresOnOuterSize();
     void scrollMovesUntilTheNextTick();
@@ -168,23 +168,26 @@ void TestDisplay::stepSizes()
     QCOMPARE(int(d.HScroll1.smallChange()), small);
 }
 
-void TestDisplay::overflowEndsTheLayout()
+// A player far wider than the picture box (a 4K picture at its own size): the
+// bar gets the largest range it holds and the layout goes on to the end.
+void TestDisplay::hugePlayerGetsTheWidestRange()
 {
     DisplayWindow &d = windows::wmp();
     ScriptedPlayer &p = *m_env->player;
-    // A first layout with both bars leaves known ranges.
     layOutOverhangingPlayer(d, p);
     QCOMPARE(int(d.HScroll1.max()), 120);
-    d.VScroll1.setVisible(false);
     d.Picture1.setHeight(1234);
     p.widthTwips = d.Picture1.width() + 40000;
-    p.heightTwips = 100;
+    p.heightTwips = d.ScaleHeight() + 36000;
     d.recalcdisplay();
-    QCOMPARE(d.Picture1.height(), 3780.f); // set just before the overflow
-    QCOMPARE(int(d.HScroll1.max()), 120);
-    QCOMPARE(int(d.HScroll1.largeChange()), 25);
-    QCOMPARE(int(d.HScroll1.smallChange()), 7);
-    QVERIFY(!d.VScroll1.visible()); // the vertical decision never ran
+    QCOMPARE(d.Picture1.height(), d.ScaleHeight() - d.HScroll1.height());
+    QCOMPARE(d.Picture1.width(), d.ScaleWidth() - d.VScroll1.width());
+    QCOMPARE(int(d.HScroll1.max()), 32767);
+    QCOMPARE(int(d.HScroll1.largeChange()), 6554);
+    QCOMPARE(int(d.HScroll1.smallChange()), 1639);
+    QVERIFY(d.VScroll1.visible());
+    QCOMPARE(int(d.VScroll1.max()), 32767);
+    QCOMPARE(d.VScroll1.left(), d.ScaleWidth() - d.VScroll1.width());
 }
 
 void TestDisplay::narrowClientEndsQuietly()
