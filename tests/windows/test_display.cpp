@@ -1,6 +1,7 @@
 // The display window's layout: recalcdisplay, the resize handler, the
 // re-centring tick and the scroll bars, on the player double.
 #include "display.h"
+#include "display_placement.h"
 #include "twips.h"
 #include "window_test_support.h"
 
@@ -25,6 +26,9 @@ private slots:
     void narrowClientEndsQuietly();
     void resizeCentresOnOuterSize();
     void scrollMovesUntilTheNextTick();
+    void roomBesideTheController_data();
+    void roomBesideTheController();
+    void placedInTheRoom();
 
 private:
     void setClient(DisplayWindow &d, float w, float h);
@@ -244,6 +248,41 @@ void TestDisplay::scrollMovesUntilTheNextTick()
     // since a busy machine may run the tick late.
     QTRY_COMPARE(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50);
     QTRY_COMPARE(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200);
+}
+
+// Where the display window may lie beside the controller, on a 1600x1000 screen.
+void TestDisplay::roomBesideTheController_data()
+{
+    QTest::addColumn<QRect>("controller");
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<bool>("fits");
+    const QRect centred(585, 400, 430, 199), corner(0, 0, 430, 199);
+    QTest::newRow("a small clip right of it") << centred << QSize(400, 300) << QRect(1015, 0, 585, 1000) << true;
+    QTest::newRow("too wide for a side: below") << centred << QSize(900, 300) << QRect(0, 599, 1600, 401) << true;
+    QTest::newRow("fits nowhere: the strip that shows most") << centred << QSize(660, 436)
+                                                             << QRect(0, 599, 1600, 401) << false;
+    QTest::newRow("in the corner: beside it") << corner << QSize(660, 436) << QRect(430, 0, 1170, 1000) << true;
+    QTest::newRow("4K in the corner: below") << corner << QSize(3858, 2207) << QRect(0, 199, 1600, 801) << false;
+    QTest::newRow("no controller on screen") << QRect() << QSize(3858, 2207) << QRect(0, 0, 1600, 1000) << false;
+}
+
+void TestDisplay::roomBesideTheController()
+{
+    QFETCH(QRect, controller);
+    QFETCH(QSize, wanted);
+    const QRect available(0, 0, 1600, 1000);
+    QTEST(placement::roomBeside(available, controller, wanted), "room");
+    QTEST(placement::fitsBeside(available, controller, wanted), "fits");
+}
+
+void TestDisplay::placedInTheRoom()
+{
+    const QRect room(0, 199, 1600, 801);
+    QCOMPARE(placement::placeIn(room, QSize(1600, 900), QPoint(0, 0)), QPoint(0, 199)); // title bar in
+    QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(700, 50)), QPoint(700, 199));
+    QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(1590, 990)), QPoint(1500, 900));
+    QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(300, 400)), QPoint(300, 400));
 }
 
 QTEST_MAIN(TestDisplay)
