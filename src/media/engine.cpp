@@ -1,4 +1,5 @@
 #include "engine_impl.h"
+#include "frame_window.h"
 #include "timestamps.h"
 
 #include <algorithm>
@@ -220,7 +221,7 @@ uint64_t Engine::Impl::request(int64_t n)
             // The open request stays wanted, as a frame on the way to the new one.
             if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
                 if (m_passedTargets.size() >= tuning::maxPassedTargets)
-                    m_passedTargets.erase(m_passedTargets.begin());
+                    thinOutPassed(m_passedTargets);
                 m_passedTargets.push_back(m_target);
             }
         } else if (n != m_target) {

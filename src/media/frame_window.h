@@ -7,6 +7,7 @@
 #include "frame_index.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace media {
 
@@ -71,6 +72,11 @@ int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window
 // decoder's pace, instead of a seek that throws away what is in flight.
 int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
     int64_t nextPassed, int64_t passedAnchor);
+
+// Lets every second of the frames passed on the way go (the first among them
+// kept), once there are too many to remember: those kept still cover the
+// whole stretch, so that a decoder far behind finds the next one near it.
+void thinOutPassed(std::vector<int64_t> &passed);
 
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point, whose first clean frame is `startAnchor`.

@@ -147,6 +147,22 @@ TEST(FrameWindow, RunGoesOnThroughFramesPassedOnTheWay)
     }
 }
 
+// Too many frames passed to remember: every second goes, the oldest stays,
+// and what is left still spans the stretch.
+TEST(FrameWindow, FramesPassedAreThinnedOutNotCutShort)
+{
+    std::vector<int64_t> passed;
+    for (int64_t n = 100; n < 110; ++n)
+        passed.push_back(n);
+    media::thinOutPassed(passed);
+    EXPECT_EQ(passed, (std::vector<int64_t> { 100, 102, 104, 106, 108 }));
+    media::thinOutPassed(passed);
+    EXPECT_EQ(passed, (std::vector<int64_t> { 100, 104, 108 }));
+    std::vector<int64_t> one { 7 };
+    media::thinOutPassed(one);
+    EXPECT_EQ(one, std::vector<int64_t> { 7 });
+}
+
 TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
 {
     // A cache with room for 20 frames, so that 18 are filled before the
