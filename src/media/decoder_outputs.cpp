@@ -7,7 +7,7 @@
 namespace media {
 
 OutputDecoder::OutputDecoder(const AVStream *stream, int threads)
-    : m_dec(openDecoder(stream, threads))
+    : m_dec(openDecoder(stream, threads, &m_errors))
     , m_scratch(makeFrame())
 {
     m_dec->skip_loop_filter = AVDISCARD_ALL;
@@ -16,9 +16,15 @@ OutputDecoder::OutputDecoder(const AVStream *stream, int threads)
 void OutputDecoder::send(const AVPacket *packet)
 {
     auto take = [this](AVFrame *frame) {
+        // A decoder that reports damage without flagging its picture (HEVC
+        // names references it cannot find) has damaged this frame or the
+        // ones before it.
+        const int64_t errors = m_errors.count();
         m_outputs.push_back({ frame->pts, frame->pkt_dts, frame->best_effort_timestamp,
-            frame->pkt_pos, frame->pkt_duration, m_refused || DamageFilter::damaged(*frame) });
+            frame->pkt_pos, frame->pkt_duration,
+            m_refused || errors != m_errorsSeen || DamageFilter::damaged(*frame) });
         m_refused = false;
+        m_errorsSeen = errors;
         return true;
     };
     m_refused = decodePacket(m_dec.get(), packet, m_scratch.get(), take).sendError < 0

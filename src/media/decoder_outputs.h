@@ -6,6 +6,7 @@
 // decoding pass produced it or the packets predicted it.
 
 #include "av_ptr.h"
+#include "decoder_errors.h"
 
 #include <vector>
 
@@ -37,7 +38,8 @@ class OutputDecoder
 public:
     OutputDecoder(const AVStream *stream, int threads);
     // Decodes one packet of the stream (a refused one is dropped, as a
-    // sequential decode does, and marks the next frame damaged).
+    // sequential decode does, and marks the next frame damaged; so does
+    // damage the decoder reports).
     void feed(const AVPacket &packet) { send(&packet); }
     // The frames still delayed in the decoder.
     void drain() { send(nullptr); }
@@ -47,10 +49,12 @@ public:
 private:
     void send(const AVPacket *packet);
 
+    DecoderErrors m_errors; // outlives m_dec, which reports to it
     CodecPtr m_dec;
     AvFramePtr m_scratch;
     DecoderOutputs m_outputs;
     bool m_refused = false; // a packet refused since the last frame out
+    int64_t m_errorsSeen = 0; // reports counted up to the last frame out
 };
 
 // FFmpeg's choice of a frame's best-effort timestamp from its timestamps and

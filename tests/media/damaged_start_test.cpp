@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A clip whose first keyframe is damaged has no clean picture to repeat
-// before it: every slot is still answered with a picture, the same one
-// however it is reached (stepping forward, stepping back, jumping) and in
-// every session.
+// Damaged clips show one picture per slot: every slot is answered with a
+// picture, the same one however it is reached (stepping forward, stepping
+// back, jumping) and in every session. A clip whose first keyframe is
+// damaged has no clean picture to repeat before it; HEVC with flipped bits
+// in a transport stream leaves parts of pictures undecoded without a flag;
+// a transport stream with a run of packets cut out swallows whole pictures.
 
 #include "test_support.h"
 
@@ -13,7 +15,6 @@
 namespace {
 
 constexpr int waitMs = 30000;
-constexpr int sessions = 10;
 
 // The checksum of every frame, asked for in `order`.
 std::vector<std::string> checksumsIn(media::Engine &engine, const std::vector<int64_t> &order)
@@ -31,21 +32,32 @@ std::vector<std::string> checksumsIn(media::Engine &engine, const std::vector<in
     return sums;
 }
 
-class DamagedFirstKeyframe : public ::testing::TestWithParam<const char *>
+struct Damaged
+{
+    const char *file;
+    // The damage swallows no picture: as many slots as the sequential decode gives.
+    bool countAsDecoded;
+    int sessions = 10;
+};
+
+class DamagedPaths : public ::testing::TestWithParam<Damaged>
 {
 };
 
-TEST_P(DamagedFirstKeyframe, EverySlotShowsOnePicture)
+TEST_P(DamagedPaths, EverySlotShowsOnePicture)
 {
-    const std::string path = fixture(GetParam());
-    const int64_t expected = int64_t(decodeSequentially(path).codes.size());
+    const Damaged &c = GetParam();
+    const std::string path = fixture(c.file);
+    int64_t expected = c.countAsDecoded ? int64_t(decodeSequentially(path).codes.size()) : -1;
     std::vector<std::string> first;
-    for (int session = 0; session < sessions; ++session) {
+    for (int session = 0; session < c.sessions; ++session) {
         media::Engine engine;
         engine.open(path);
         ASSERT_TRUE(engine.waitIndexComplete(waitMs));
         const int64_t count = engine.frameCount();
-        ASSERT_EQ(count, expected);
+        if (expected < 0)
+            expected = count; // the first session's
+        ASSERT_EQ(count, expected) << "session " << session;
         std::vector<int64_t> forward, back, jumps;
         for (int64_t n = 0; n < count; ++n) {
             forward.push_back(n);
@@ -68,9 +80,19 @@ TEST_P(DamagedFirstKeyframe, EverySlotShowsOnePicture)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, DamagedFirstKeyframe,
-    ::testing::Values("damaged_first_key.mp4", "damaged_first_key.ts", "damaged_first_key.mkv",
-        "damaged_first_key.avi", "damaged_first_key.nut", "damaged_first_key.mpg"),
-    [](const auto &info) { return nameOfFile(info.param); });
+const Damaged damaged[] = {
+    { "damaged_first_key.mp4", true },
+    { "damaged_first_key.ts", true },
+    { "damaged_first_key.mkv", true },
+    { "damaged_first_key.avi", true },
+    { "damaged_first_key.nut", true },
+    { "damaged_first_key.mpg", true },
+    { "hevc_flipped.ts", false },
+    // 300 frames: three sessions walk them each way.
+    { "dropped_run_45.ts", false, 3 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedPaths, ::testing::ValuesIn(damaged),
+    [](const auto &info) { return nameOfFile(info.param.file); });
 
 } // namespace
