@@ -2,10 +2,12 @@
 // the controller's own handlers and the real player: how many ticks ran, how
 // many frames reached the screen and how evenly, whether any step went the
 // wrong way, and the longest stall of the UI thread. Prints JSON.
-//   bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS=15] [INTERVAL_MS=33]
+//   bench_hold CLIP fwd|back|timerfwd|timerback|keyfwd|keyback [SECONDS=15] [INTERVAL_MS=33]
 // fwd and back press the step button (its MouseDown) and keep it down, so
 // that the controller's timer repeats the step at the interval; timerfwd and
-// timerback run "timer play" with a step of 1 or -1. At an end of the clip
+// timerback run "timer play" with a step of 1 or -1; keyfwd and keyback hold
+// Right or Left on the display window's picture, the key repeating at the
+// interval as a keyboard's auto-repeat does. At an end of the clip
 // the run starts again as a user pressing again would: release, go to the
 // other end where needed, press again.
 #include "controller.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -30,7 +33,7 @@ using namespace qdv;
 
 namespace {
 
-enum class Mode { Fwd, Back, TimerFwd, TimerBack };
+enum class Mode { Fwd, Back, TimerFwd, TimerBack, KeyFwd, KeyBack };
 
 struct ModeName
 {
@@ -42,7 +45,15 @@ constexpr ModeName modeNames[] = {
     { "back", Mode::Back },
     { "timerfwd", Mode::TimerFwd },
     { "timerback", Mode::TimerBack },
+    { "keyfwd", Mode::KeyFwd },
+    { "keyback", Mode::KeyBack },
 };
+
+// A held key's first repeat comes after the keyboard's delay (X's default).
+constexpr int keyRepeatDelayMs = 660;
+// Gaps between pictures are also reported from this far into a run on, past
+// the start of a held key or button.
+constexpr qint64 settledAfterNs = 1000000000;
 
 // How often the benchmark looks whether the run has reached an end of the clip.
 constexpr int endCheckMs = 5;
@@ -67,6 +78,8 @@ struct PaintLog
     long changes = 0;
     long wrongWay = 0;
     std::vector<double> gapsMs; // between two picture changes of one run
+    double largestSettledGapMs = 0; // the largest gap after the run's first second
+    qint64 runStartNs = -1;
     std::vector<long> skipped; // frames jumped over between two painted ones
 
     void painted(qint64 index, qint64 nowNs)
@@ -84,6 +97,8 @@ struct PaintLog
             } else
                 skipped.push_back(long(moved - 1));
             gapsMs.push_back((nowNs - lastChangeNs) / 1e6);
+            if (runStartNs >= 0 && lastChangeNs - runStartNs >= settledAfterNs)
+                largestSettledGapMs = std::max(largestSettledGapMs, gapsMs.back());
         }
         lastIndex = index;
         lastChangeNs = nowNs;
@@ -91,10 +106,11 @@ struct PaintLog
     // A restart jumps to the other end: the next picture starts a new run.
     void restarted() { lastChangeNs = -1; }
     // The measured run starts: what came before it does not count.
-    void reset(int runDirection)
+    void reset(int runDirection, qint64 nowNs)
     {
         *this = PaintLog();
         direction = runDirection;
+        runStartNs = nowNs;
     }
 };
 
@@ -145,13 +161,16 @@ int main(int argc, char **argv)
             mode = &m;
     if (!mode) {
         std::fprintf(
-            stderr, "usage: bench_hold CLIP fwd|back|timerfwd|timerback [SECONDS] [INTERVAL_MS]\n");
+            stderr, "usage: bench_hold CLIP fwd|back|timerfwd|timerback|keyfwd|keyback [SECONDS] "
+                    "[INTERVAL_MS]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
     const int seconds = argc > 3 ? std::max(1, atoi(argv[3])) : 15;
     const QString interval = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("33");
-    const bool back = mode->mode == Mode::Back || mode->mode == Mode::TimerBack;
+    const bool back
+        = mode->mode == Mode::Back || mode->mode == Mode::TimerBack || mode->mode == Mode::KeyBack;
+    const bool byKey = mode->mode == Mode::KeyFwd || mode->mode == Mode::KeyBack;
 
     Controller &c = windows::controller();
     c.show();
@@ -188,12 +207,25 @@ int main(int argc, char **argv)
     long ticks = 0;
     QObject::connect(&c.Timer1, &QTimer::timeout, [&] { ++ticks; });
 
+    // A held key: one press, then repeats at the interval after the keyboard's delay.
+    QWidget *picture = player;
+    const Qt::Key key = back ? Qt::Key_Left : Qt::Key_Right;
+    QTimer keyRepeat;
+    QObject::connect(&keyRepeat, &QTimer::timeout, [&] {
+        keyRepeat.setInterval(interval.toInt());
+        QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(picture, &repeat);
+    });
     // Press and release, as the user does it: through the handlers of the button
-    // (held) or of "timer play".
+    // (held), of "timer play", or of the key.
     auto press = [&] {
         if (back)
             dragSliderTo(c, last);
-        if (mode->mode == Mode::Fwd)
+        if (byKey) {
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(picture, &down);
+            keyRepeat.start(keyRepeatDelayMs);
+        } else if (mode->mode == Mode::Fwd)
             c.nextf_MouseDown();
         else if (mode->mode == Mode::Back)
             c.backf_MouseDown();
@@ -201,7 +233,11 @@ int main(int argc, char **argv)
             c.timerplay_Click();
     };
     auto release = [&] {
-        if (mode->mode == Mode::Fwd)
+        if (byKey) {
+            keyRepeat.stop();
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+            QApplication::sendEvent(picture, &up);
+        } else if (mode->mode == Mode::Fwd)
             c.nextf_MouseUp();
         else if (mode->mode == Mode::Back)
             c.backf_MouseUp();
@@ -213,13 +249,16 @@ int main(int argc, char **argv)
     long restarts = 0;
     QTimer endCheck;
     QObject::connect(&endCheck, &QTimer::timeout, [&] {
-        const bool ended = back ? c.Slider1->value() == 0 : !c.Timer1.isActive();
+        // A held Right goes on from 0 after "end of file!" by itself.
+        const bool ended
+            = back ? c.Slider1->value() == 0 : !byKey && !c.Timer1.isActive();
         if (!ended)
             return;
         release();
         ++restarts;
         log.restarted();
         press();
+        log.runStartNs = clock.nsecsElapsed(); // a new press: its first second again
     });
 
     // The UI thread's stalls: the longest gap between two turns of a 1 ms probe.
@@ -245,7 +284,7 @@ int main(int argc, char **argv)
         while (log.lastIndex != lastFrame && settle.elapsed() < 10000)
             app.processEvents(QEventLoop::AllEvents, 10);
     }
-    log.reset(back ? -1 : 1);
+    log.reset(back ? -1 : 1, clock.nsecsElapsed());
     ticks = 0;
     const int64_t shownBefore = player->framesShown();
     const int64_t decodedBefore = player->picturesDecoded();
@@ -278,7 +317,8 @@ int main(int argc, char **argv)
     std::printf("{\"mode\": \"%s\", \"interval_ms\": %s, \"seconds\": %.2f, \"ticks\": %ld, "
                 "\"frames_painted\": %ld, \"frames_painted_per_s\": %.1f, "
                 "\"picture_changes\": %ld, \"picture_changes_per_s\": %.1f, "
-                "\"gap_ms\": {\"median\": %.1f, \"p90\": %.1f, \"p99\": %.1f, \"max\": %.1f}, "
+                "\"gap_ms\": {\"median\": %.1f, \"p90\": %.1f, \"p99\": %.1f, \"max\": %.1f, "
+                "\"max_after_1s\": %.1f}, "
                 "\"skipped\": {\"median\": %.0f, \"p90\": %.0f, \"p99\": %.0f, \"max\": %.0f}, "
                 "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
                 "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
@@ -289,6 +329,7 @@ int main(int argc, char **argv)
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
+        log.largestSettledGapMs,
         percentile(log.skipped, 50), percentile(log.skipped, 90), percentile(log.skipped, 99),
         log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
         longestStall / 1e6, peakRssMib(), view.width(), view.height(), converted.width(),

@@ -3,6 +3,7 @@
 #include "about_window.h"
 #include "controller.h"
 #include "display.h"
+#include "gaps_window.h"
 #include "option_window.h"
 #include "player_factory.h"
 
@@ -49,6 +50,7 @@ Slot<Controller> s_controller;
 Slot<DisplayWindow> s_wmp;
 Slot<OptionWindow> s_wmpcontroller;
 Slot<AboutWindow> s_about;
+Slot<GapsWindow> s_gaps;
 
 // exit(), not quit(): Qt's quit() would close every window first.
 void exitProgram()
@@ -74,20 +76,23 @@ Controller &controller() { return s_controller.get(); }
 DisplayWindow &wmp() { return s_wmp.get(playerFactory()); }
 OptionWindow &wmpcontroller() { return s_wmpcontroller.get(); }
 AboutWindow &about() { return s_about.get(); }
+GapsWindow &gaps() { return s_gaps.get(); }
 
 bool controllerExists() { return s_controller.exists(); }
 bool wmpExists() { return s_wmp.exists(); }
 bool wmpcontrollerExists() { return s_wmpcontroller.exists(); }
 bool aboutExists() { return s_about.exists(); }
+bool gapsExists() { return s_gaps.exists(); }
 
 void unloadWmp() { s_wmp.unload(); }
 void unloadWmpcontroller() { s_wmpcontroller.unload(); }
 void unloadAbout() { s_about.unload(); }
+void unloadGaps() { s_gaps.unload(); }
 
 void forget(QWidget *window)
 {
     s_controller.forget(window) || s_wmp.forget(window) || s_wmpcontroller.forget(window)
-        || s_about.forget(window);
+        || s_about.forget(window) || s_gaps.forget(window);
 }
 
 void endProgram() { endHandler()(); }

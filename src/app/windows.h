@@ -13,6 +13,7 @@ class Controller;
 class DisplayWindow;
 class OptionWindow;
 class AboutWindow;
+class GapsWindow;
 
 using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
 
@@ -25,17 +26,21 @@ Controller &controller();
 DisplayWindow &wmp();
 OptionWindow &wmpcontroller();
 AboutWindow &about();
+// The list of a clip's gaps and repeats, opened from the display's picture.
+GapsWindow &gaps();
 
 // Whether the window exists now, without creating it.
 bool controllerExists();
 bool wmpExists();
 bool wmpcontrollerExists();
 bool aboutExists();
+bool gapsExists();
 
 // Destroy a window now; nothing happens when it does not exist.
 void unloadWmp();
 void unloadWmpcontroller();
 void unloadAbout();
+void unloadGaps();
 
 // Called by a window that its close box is destroying.
 void forget(QWidget *window);

@@ -183,6 +183,7 @@ void Controller::exit_Click()
         // shut-down goes on with the About window
     }
     windows::unloadAbout();
+    windows::unloadGaps();
     windows::unloadWmpcontroller();
     close();
     windows::endProgram();
@@ -192,6 +193,7 @@ void Controller::closeEvent(QCloseEvent *event)
 {
     // Never refused: the other windows go first, then the tray icon.
     windows::unloadAbout();
+    windows::unloadGaps();
     windows::unloadWmpcontroller();
     windows::unloadWmp();
     platform::Shell_NotifyIconA(platform::NIM_DELETE, trayRecord);

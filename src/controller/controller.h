@@ -67,6 +67,9 @@ public:
     // The keys that step, play and jump, in this window and in the display
     // window (keys.cpp): true when the key was one of them and was handled.
     bool frameKey(QKeyEvent *event);
+    // Goes to frame n of the clip at `path` as a move of the slider there
+    // would, when that clip is the one open (a row of the list of gaps).
+    void goToFrame(qint64 frame, const QString &path);
     // While the slider's thumb is dragged: shows the frame at its position.
     void Slider1_Scroll(int value);
 
@@ -143,6 +146,8 @@ private:
     void installFrameKeys();
     void stepOneFrame(int sign);
     void goToEnd(bool last);
+    void moveSliderTo(int target);
+    bool unitIsSeconds() const;
     void togglePlay();
     void showStepMessage(const QString &text);
     void watchUserChanges();

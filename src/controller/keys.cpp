@@ -135,9 +135,14 @@ bool Controller::frameKey(QKeyEvent *event)
 
 // In frames the slider's unit is one frame: a step of exactly 1. In seconds
 // the slider holds whole seconds, so the player alone moves by one frame.
+bool Controller::unitIsSeconds() const
+{
+    return Label13->text() == QLatin1String("[sec]");
+}
+
 void Controller::stepOneFrame(int sign)
 {
-    if (Label13->text() != QLatin1String("[sec]")) {
+    if (!unitIsSeconds()) {
         step(sign, 1, true);
         return;
     }
@@ -167,7 +172,11 @@ void Controller::togglePlay()
 // still brings the player back to it (after playback, for instance).
 void Controller::goToEnd(bool last)
 {
-    const int target = last ? Slider1->maximum() : 0;
+    moveSliderTo(last ? Slider1->maximum() : 0);
+}
+
+void Controller::moveSliderTo(int target)
+{
     if (Slider1->value() != target) {
         Slider1->setValue(target);
         Slider1_Click();
@@ -177,6 +186,24 @@ void Controller::goToEnd(bool last)
     Slider1_Click();
     try {
         player().setCurrentPosition(double(Slider1->value()));
+    } catch (const std::exception &) {
+    }
+}
+
+// In frames the slider goes there; in seconds it holds whole seconds, so the
+// player alone goes to the frame.
+void Controller::goToFrame(qint64 frame, const QString &path)
+{
+    try {
+        if (player().mediaInfoString(Player::ClipPath) != path)
+            return;
+        if (!unitIsSeconds()) {
+            moveSliderTo(int(std::clamp<qint64>(frame, 0, Slider1->maximum())));
+            return;
+        }
+        Image4_Click();
+        endTimedStepping();
+        player().goToFrame(frame);
     } catch (const std::exception &) {
     }
 }

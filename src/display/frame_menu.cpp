@@ -5,6 +5,9 @@
 
 #include "video_frame.h"
 #include "frame_saving.h"
+#include "gaps_window.h"
+#include "show_to_front.h"
+#include "windows.h"
 
 #include <QAction>
 #include <QMenu>
@@ -23,6 +26,7 @@ const MenuRow kMenu[] = {
     {"saveFrame", "Save frame as PNG…"},
     {"copyFrame", "Copy frame"},
     {"copyPosition", "Copy position"},
+    {"showGaps", "Show gaps"},
 };
 
 } // namespace
@@ -34,6 +38,8 @@ QMenu &DisplayWindow::frameMenu()
     m_frameMenu = new QMenu(this);
     m_frameMenu->setObjectName(QStringLiteral("frameMenu"));
     for (const MenuRow &row : kMenu) {
+        if (QLatin1String(row.name) == QLatin1String("showGaps"))
+            m_frameMenu->addSeparator();
         QAction *action = m_frameMenu->addAction(QString::fromUtf8(row.text));
         action->setObjectName(QString::fromLatin1(row.name));
     }
@@ -53,6 +59,11 @@ QMenu &DisplayWindow::frameMenu()
     });
     on("copyFrame", [](const media::VideoFrame &frame) { frame_saving::copyPicture(frame); });
     on("copyPosition", [](const media::VideoFrame &frame) { frame_saving::copyPosition(frame); });
+    on("showGaps", [this](const media::VideoFrame &) {
+        GapsWindow &list = windows::gaps();
+        list.showGapsOf(m_player->mediaInfoString(Player::ClipPath));
+        showToFront(list);
+    });
     return *m_frameMenu;
 }
 

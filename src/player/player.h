@@ -67,11 +67,16 @@ public:
     // The picture on screen as the decoder gave it (nullptr with none): the
     // frame a saved or copied picture is made from.
     virtual std::shared_ptr<const media::VideoFrame> frameOnScreen() { return nullptr; }
-    // Moves `delta` whole frames from the frame the position stands for, in
-    // either display mode, and stops playback.
+    // Moves `delta` whole frames from the frame the position stands for, or
+    // to frame n, in either display mode; both stop playback.
     virtual void stepFrames(int delta)
     {
         (void)delta;
+        throw PlayerError("no frame steps");
+    }
+    virtual void goToFrame(long long n)
+    {
+        (void)n;
         throw PlayerError("no frame steps");
     }
 

@@ -450,8 +450,14 @@ int64_t VideoPlayer::positionToFrame() const
 void VideoPlayer::stepFrames(int delta)
 {
     requireClip();
+    goToFrame(positionToFrame() + delta);
+}
+
+void VideoPlayer::goToFrame(long long frame)
+{
+    requireClip();
     const int64_t last = std::max<int64_t>(0, m_engine->frameCount() - 1);
-    const int64_t n = std::clamp<int64_t>(positionToFrame() + delta, 0, last);
+    const int64_t n = std::clamp<int64_t>(frame, 0, last);
     // Written as the frame's own position, so that reads return it in either unit.
     m_writtenPosition = m_displayMode == Frames ? double(n) : m_engine->frameTime(n);
     m_positionWritten = true;

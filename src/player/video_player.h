@@ -57,6 +57,7 @@ public:
     float height() override;
     media::FramePtr frameOnScreen() override { return m_shownFrame; }
     void stepFrames(int delta) override;
+    void goToFrame(long long n) override;
 
     // For tests and benchmarks: the picture area, and counters of the frames shown and of
     // the frames that a newer one replaced before the UI thread could show them.

@@ -93,6 +93,11 @@ public:
         check("stepFrames");
         note(QStringLiteral("frames %1").arg(delta));
     }
+    void goToFrame(long long n) override
+    {
+        check("goToFrame");
+        note(QStringLiteral("frame %1").arg(n));
+    }
     void setLeft(float twips) override { check("setLeft"), leftTwips = twips; }
     void setTop(float twips) override { check("setTop"), topTwips = twips; }
     float left() override { return check("left"), leftTwips; }

@@ -44,6 +44,7 @@ struct WindowTestEnv
     {
         windows::unloadWmp();
         windows::unloadAbout();
+        windows::unloadGaps();
         windows::unloadWmpcontroller();
         setMessageBoxHandler({});
         windows::setEndProgramHandler({});
