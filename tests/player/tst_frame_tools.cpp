@@ -100,15 +100,23 @@ void TestFrameTools::open(const QString &path)
 {
     c->openChosenFile(path);
     QTRY_VERIFY_WITH_TIMEOUT(c->nextf->isEnabled() && m_player->frameOnScreen(), frameWaitMs);
-    // The exact index gives the slider its range.
-    QTRY_VERIFY_WITH_TIMEOUT(c->Slider1->maximum() > 1, frameWaitMs);
+    // The status poll gives the slider the clip's length (until then it has
+    // the design's).
+    QTRY_VERIFY_WITH_TIMEOUT(
+        c->Slider1->maximum() == int(std::lround(m_player->selectionEnd())), frameWaitMs);
 }
 
 bool TestFrameTools::goTo(int frame)
 {
     c->Slider1->setValue(frame);
     c->Slider1_Click();
-    return waitShown(frame);
+    if (waitShown(frame))
+        return true;
+    const media::FramePtr shown = m_player->frameOnScreen();
+    qWarning("went to %d: slider %d of %d, text %s, position %g, shown %lld", frame,
+             c->Slider1->value(), c->Slider1->maximum(), qPrintable(c->slidervalue->text()),
+             m_player->currentPosition(), shown ? (long long)shown->index() : -1LL);
+    return false;
 }
 
 bool TestFrameTools::waitShown(qint64 frame)
