@@ -36,16 +36,6 @@ struct LumaPlane
     int stride = 0;
     int bytes = 1; // 1 or 2
     int shift = 0; // bits above 8
-
-    int at(int x, int y) const
-    {
-        const uint8_t *row = data + ptrdiff_t(y) * stride;
-        if (bytes == 1)
-            return row[x];
-        uint16_t v;
-        std::memcpy(&v, row + 2 * x, 2);
-        return v >> shift;
-    }
 };
 
 // The brightness plane of a frame whose first plane holds it alone (planar
@@ -85,23 +75,41 @@ double bytesChange(const AVFrame *a, const AVFrame *b)
 // pictures' steps to the right and down neighbour). Re-coding a picture moves
 // its edges a little, in proportion to their contrast; noise and motion move
 // flat and detailed parts alike.
-double blockChange(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width,
-    int height)
+template<typename Sample>
+double blockChangeOf(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h,
+    int width, int height)
 {
+    const auto row = [](const LumaPlane &p, int y) {
+        return reinterpret_cast<const Sample *>(p.data + ptrdiff_t(y) * p.stride);
+    };
     long difference = 0, gradient = 0;
     for (int y = y0; y < y0 + h; ++y) {
+        const Sample *ra = row(a, y), *rb = row(b, y);
+        const Sample *da = row(a, std::min(y + 1, height - 1)), *db = row(b, std::min(y + 1, height - 1));
         for (int x = x0; x < x0 + w; ++x) {
-            const int va = a.at(x, y), vb = b.at(x, y);
+            const int va = ra[x] >> a.shift, vb = rb[x] >> b.shift;
+            const int xr = std::min(x + 1, width - 1);
             difference += std::abs(va - vb);
-            if (x + 1 < width)
-                gradient += std::abs(a.at(x + 1, y) - va) + std::abs(b.at(x + 1, y) - vb);
-            if (y + 1 < height)
-                gradient += std::abs(a.at(x, y + 1) - va) + std::abs(b.at(x, y + 1) - vb);
+            // The last row and column step to themselves: no gradient there.
+            gradient += std::abs((ra[xr] >> a.shift) - va) + std::abs((rb[xr] >> b.shift) - vb)
+                        + std::abs((da[x] >> a.shift) - va) + std::abs((db[x] >> b.shift) - vb);
         }
     }
     const double pixels = double(w) * h;
     // Four steps a pixel were summed: right and down, in both pictures.
     return double(difference) / pixels - gradientAllowance * double(gradient) / (4 * pixels);
+}
+
+// How far block (x0, y0, w, h) of b differs from a beyond what its detail
+// explains: the mean absolute difference less half its mean gradient (both
+// pictures' steps to the right and down neighbour). Re-coding a picture moves
+// its edges a little, in proportion to their contrast; noise and motion move
+// flat and detailed parts alike.
+double blockChange(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width,
+    int height)
+{
+    return a.bytes == 1 ? blockChangeOf<uint8_t>(a, b, x0, y0, w, h, width, height)
+                        : blockChangeOf<uint16_t>(a, b, x0, y0, w, h, width, height);
 }
 
 } // namespace
