@@ -1,6 +1,7 @@
 // libFuzzer target: the input is a movie file. The engine opens it as a file,
-// reads its facts, shows the first, the last and a middle frame, and plays
-// for a moment; ASan and UBSan report what goes wrong in the engine's code.
+// reads its facts, shows the first, the last and a middle frame, and starts
+// and pauses playback; ASan and UBSan report what goes wrong in the
+// engine's code.
 
 #include "engine.h"
 
@@ -18,12 +19,15 @@ namespace {
 // Small enough that many runs fit in the fuzzer's memory limit, large enough
 // that frames are kept and served from the cache.
 constexpr int64_t fuzzCacheBytes = int64_t(32) << 20;
-constexpr int fuzzThreads = 2;
-// Bounds on every wait: a frame that takes longer is a hang for the fuzzer
-// to report through its own timeout, not a reason to wait forever.
-constexpr int frameWaitMs = 5000;
-constexpr int indexWaitMs = 10000;
-constexpr useconds_t playMicroseconds = 20000;
+// One decoder thread: each thread an engine starts costs more under the
+// sanitizers than a small input's whole decode (1 thread: 43 inputs a
+// second on one busy core, 2 threads: 32).
+constexpr int fuzzThreads = 1;
+// Every wait ends as soon as the engine has done this input's work (the
+// index built, a request answered or refused): the bound only keeps a hang
+// from lasting for ever, and the fuzzer's own -timeout, shorter than it,
+// reports the hang.
+constexpr int waitBoundMs = 120000;
 
 // One file per fuzzing process, rewritten for each input.
 std::string inputPath()
@@ -45,17 +49,18 @@ void exercise(media::Engine &engine)
 {
     media::StreamInfo info = engine.info();
     (void)info;
-    engine.waitIndexComplete(indexWaitMs);
+    engine.waitIndexComplete(waitBoundMs);
     const int64_t count = engine.frameCount();
     for (int64_t n : { int64_t(0), count - 1, count / 2 }) {
-        if (media::FramePtr f = engine.waitFrame(n, frameWaitMs)) {
+        if (media::FramePtr f = engine.waitFrame(n, waitBoundMs)) {
             (void)f->bytes();
             (void)engine.frameTime(f->index());
         }
     }
     (void)engine.frameAtTime(engine.duration() / 2);
+    // Playback starts and is paused at once: its pace is the clip's, not
+    // the input's work.
     engine.play();
-    usleep(playMicroseconds);
     engine.pause();
     (void)engine.position();
 }
