@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "controller.h"
+#include "log_channel.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
     // Before the window system starts: --help and --version need no display.
     const QString file = qdv::readCommandLine(argc, argv);
     QApplication app(argc, argv);
+    qdv::startLogging();
     // The desktop id names the program to the desktop: the windows' class
     // (WM_CLASS, from the application's name) and the application id are the
     // name of the desktop entry, so that shells link the windows to it.

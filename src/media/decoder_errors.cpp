@@ -1,5 +1,7 @@
 #include "decoder_errors.h"
 
+#include "ffmpeg_log_pass.h"
+
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -48,10 +50,15 @@ bool DecoderErrors::counts(int level, const char *fmt)
     return true;
 }
 
-void DecoderErrors::watch(AVCodecContext *ctx)
+void DecoderErrors::installLogWatch()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { av_log_set_callback(&DecoderErrors::log); });
+}
+
+void DecoderErrors::watch(AVCodecContext *ctx)
+{
+    installLogWatch();
     ctx->opaque = this;
 }
 
@@ -68,7 +75,7 @@ void DecoderErrors::log(void *avcl, int level, const char *fmt, va_list args)
                     ->m_count.fetch_add(1, std::memory_order_acq_rel);
         }
     }
-    av_log_default_callback(avcl, level, fmt, args);
+    passFfmpegLog(avcl, level, fmt, args);
 }
 
 } // namespace media

@@ -26,6 +26,9 @@ public:
     int64_t count() const { return m_count.load(std::memory_order_acquire); }
     // Whether a report at `level` with the format `fmt` counts as damage.
     static bool counts(int level, const char *fmt);
+    // Installs the one callback of FFmpeg's log, which counts here and then
+    // hands the message on (ffmpeg_log.h); once per process.
+    static void installLogWatch();
 
 private:
     static void log(void *avcl, int level, const char *fmt, va_list args);

@@ -1,5 +1,6 @@
 #include "video_player.h"
 
+#include "log_channel.h"
 #include "player_controls.h"
 #include "twips.h"
 #include "video_surface.h"
@@ -95,6 +96,7 @@ void VideoPlayer::raiseEvent(const std::function<void()> &event)
     try {
         event();
     } catch (...) {
+        qCWarning(logPlayer) << "a handler of the host let an error out; it was dropped";
     }
 }
 
@@ -109,8 +111,10 @@ void VideoPlayer::open(const QString &path)
         // Bounded: probes the head of the file and decodes its first frame.
         fresh->open(path.toStdString());
     } catch (const std::exception &error) {
+        qCWarning(logPlayer).noquote() << "cannot open" << path << "-" << error.what();
         throw PlayerError(error.what());
     } catch (...) {
+        qCWarning(logPlayer).noquote() << "cannot open" << path;
         throw PlayerError("cannot open the file");
     }
     closeClip();
@@ -309,10 +313,20 @@ void VideoPlayer::indexCompleted()
         return;
     m_controls->setFrameCount(int(std::min<int64_t>(m_engine->frameCount(), INT32_MAX)));
     learnTypicalDuration();
+    if (const std::string failure = m_engine->indexFailure(); !failure.empty())
+        qCWarning(logPlayer).noquote() << "the clip could not be indexed, only its first frame"
+                                       << "is shown -" << QString::fromStdString(failure);
     // Until now frames were numbered from estimates; ask again for the position in the
     // exact numbering, so that the picture is the frame the numbers say.
     if (m_engine->playState() != media::Engine::PlayState::Playing && m_shownFrame)
         m_engine->requestFrame(positionToFrame());
+}
+
+void VideoPlayer::noteSoundFailure() const
+{
+    if (const std::string failure = m_engine->audioFailure(); !failure.empty())
+        qCWarning(logPlayer).noquote() << "the sound could not be played, playback ran silent -"
+                                       << QString::fromStdString(failure);
 }
 
 void VideoPlayer::playbackEnded()
@@ -321,6 +335,7 @@ void VideoPlayer::playbackEnded()
         return;
     m_controls->setPlaying(false);
     m_audio.setPaused(true);
+    noteSoundFailure();
     updatePicture(); // the last frame at its best
     if (m_endReported)
         return;
@@ -359,6 +374,7 @@ void VideoPlayer::pause()
     m_playFromStart = false;
     m_engine->pause();
     m_audio.setPaused(true);
+    noteSoundFailure();
     m_controls->setPlaying(false);
     updatePicture(); // the held frame at its best
 }

@@ -95,6 +95,7 @@ private:
     void finishLoading(int clip);
     void indexCompleted();
     void playbackEnded();
+    void noteSoundFailure() const; // in the log, after a run of playback
     void seekFromControls(int frame);
     // The frame the position stands for: the one written, else the newest one asked for.
     int64_t positionToFrame() const;
