@@ -47,6 +47,7 @@ void Engine::Impl::open(const std::string &path)
     }
     m_interrupter.clearDeadline();
     m_path = path;
+    m_sound.setClip(m_file, m_audioStream, m_videoStart);
     FramePtr frame0 = makeShared(std::move(first), 0);
     // A damaged first picture is decoded again on one thread when it is
     // asked for: what frame threads conceal differs from one decoding to the next.
@@ -171,10 +172,9 @@ void Engine::Impl::close()
         m_deliveryThread.join();
     if (m_presentThread.joinable())
         m_presentThread.join();
-    std::unique_ptr<AudioWorker> audio;
+    m_sound.clear();
     {
         MutexLock lock(m_mutex);
-        audio = std::move(m_audioWorker);
         m_open = false;
         m_index.reset();
         m_indexComplete = false;
@@ -183,7 +183,6 @@ void Engine::Impl::close()
         m_state = PlayState::Stopped;
         m_serial++;
     }
-    audio.reset();
     m_reader.reset();
     m_cache.clear();
     m_path.clear();
@@ -245,7 +244,7 @@ uint64_t Engine::Impl::request(int64_t n)
     }
     m_cache.setFocus(n, direction);
     if (wasPlaying)
-        stopAudio(false);
+        m_sound.stop(false);
     return serial;
 }
 
@@ -270,7 +269,7 @@ uint64_t Engine::Impl::play()
         m_videoWake.notify_all();
         m_presentWake.notify_all();
     }
-    startAudio(from);
+    m_sound.start(from);
     return serial;
 }
 
@@ -291,47 +290,7 @@ void Engine::Impl::pause(bool dropSound)
         }
         m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
     }
-    stopAudio(dropSound);
-}
-
-// The worker and the output change only on the caller's thread, the one
-// that runs these two: what they read under the lock stays valid after it.
-void Engine::Impl::startAudio(double fromSeconds)
-{
-    AudioWorker *worker;
-    AudioOutput *output;
-    {
-        MutexLock lock(m_mutex);
-        if (!m_audio || m_audioStream < 0)
-            return;
-        if (!m_audioWorker)
-            m_audioWorker
-                = std::make_unique<AudioWorker>(m_file, m_audioStream, m_videoStart, m_audio);
-        worker = m_audioWorker.get();
-        output = m_audio;
-    }
-    worker->stop();
-    output->reset();
-    output->setPaused(false);
-    worker->start(fromSeconds);
-}
-
-void Engine::Impl::stopAudio(bool dropSound)
-{
-    AudioWorker *worker;
-    AudioOutput *output;
-    {
-        MutexLock lock(m_mutex);
-        worker = m_audioWorker.get();
-        output = m_audio;
-    }
-    if (!worker || !output)
-        return;
-    worker->stop();
-    if (dropSound)
-        output->reset();
-    else
-        output->setPaused(true);
+    m_sound.stop(dropSound);
 }
 
 double Engine::Impl::clockNow() const
@@ -344,22 +303,8 @@ double Engine::Impl::clockLocked() const
 {
     if (m_state != PlayState::Playing)
         return m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
-    if (m_audioWorker && m_audio && m_audioWorker->running()) {
-        int64_t played = m_audio->playedFrames();
-        if (played >= 0) {
-            double audioClock
-                = m_audioWorker->startSeconds() + double(played) / AudioFormat::sampleRate;
-            auto now = SteadyClock::now();
-            if (audioClock != m_lastAudioClock) {
-                m_lastAudioClock = audioClock;
-                m_lastAudioChange = now;
-            } else if (m_audioWorker->finished()) {
-                std::chrono::duration<double> since = now - m_lastAudioChange;
-                return audioClock + since.count();
-            }
-            return audioClock;
-        }
-    }
+    if (const std::optional<double> sound = m_sound.clock())
+        return *sound;
     std::chrono::duration<double> since = SteadyClock::now() - m_playSince;
     return m_playFrom + since.count();
 }
@@ -464,17 +409,7 @@ void Engine::setEndCallback(std::function<void()> cb)
 
 void Engine::setAudioOutput(AudioOutput *output)
 {
-    // The old output is let go at once: its audio thread stops here, and the
-    // next play() starts one on the new output.
-    std::unique_ptr<AudioWorker> old;
-    {
-        MutexLock lock(m_impl->m_mutex);
-        if (m_impl->m_audio == output)
-            return;
-        old = std::move(m_impl->m_audioWorker);
-        m_impl->m_audio = output;
-    }
-    old.reset();
+    m_impl->m_sound.setOutput(output);
 }
 
 int64_t Engine::Impl::budgetLocked() const
@@ -547,8 +482,7 @@ std::string Engine::indexFailure() const
 
 std::string Engine::audioFailure() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_audioWorker ? m_impl->m_audioWorker->failure() : std::string();
+    return m_impl->m_sound.failure();
 }
 
 bool Engine::fileChanged() const

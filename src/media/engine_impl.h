@@ -5,7 +5,7 @@
 // the audio thread (see
 // engine.h for what each does).
 
-#include "audio_worker.h"
+#include "sound.h"
 #include "decode_run.h"
 #include "engine.h"
 #include "engine_tuning.h"
@@ -158,8 +158,6 @@ public:
     // nullptr when it was dropped as late, or playback ended), and showing it.
     FramePtr dueFrame(MutexLock &lock, uint64_t *serial) REQUIRES(m_mutex);
     void showPlayed(uint64_t serial, const FramePtr &frame);
-    void startAudio(double fromSeconds);
-    void stopAudio(bool dropSound);
 
     // Set in open() before the threads start, constant until close() has
     // joined them: written on the caller's thread only while no engine
@@ -238,10 +236,6 @@ public:
     double m_playFrom GUARDED_BY(m_mutex) = 0; // clip seconds where the clock started
     SteadyClock::time_point m_playSince GUARDED_BY(m_mutex);
     double m_playPosition GUARDED_BY(m_mutex) = 0; // last frame time shown by playback
-    // The audio clock as last read, and when it last moved: once the sound
-    // has run out, the clock goes on steadily from there.
-    mutable double m_lastAudioClock GUARDED_BY(m_mutex) = -1;
-    mutable SteadyClock::time_point m_lastAudioChange GUARDED_BY(m_mutex);
     std::function<void()> m_endCb GUARDED_BY(m_mutex);
 
     // Frames playback decoded for the presentation thread to show, in order.
@@ -255,10 +249,9 @@ public:
     };
     PlayQueue m_playQueue GUARDED_BY(m_mutex);
 
-    // The sound: written on the caller's thread only, under m_mutex because
-    // the clock reads them on the presentation and video threads.
-    AudioOutput *m_audio GUARDED_BY(m_mutex) = nullptr;
-    std::unique_ptr<AudioWorker> m_audioWorker GUARDED_BY(m_mutex);
+    // The sound and its clock: a part with a lock of its own, taken after
+    // m_mutex where both are held (the play clock reads it).
+    Sound m_sound;
 
     std::thread m_indexThread;
     std::thread m_videoThread;

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "sound.h"
+
+namespace media {
+
+void Sound::setClip(MovieFilePtr file, int stream, double clipOffset)
+{
+    clear();
+    m_file = std::move(file);
+    m_stream = stream;
+    m_clipOffset = clipOffset;
+}
+
+void Sound::clear()
+{
+    std::unique_ptr<AudioWorker> old;
+    {
+        MutexLock lock(m_mutex);
+        old = std::move(m_worker);
+    }
+    old.reset(); // joins its thread, outside the lock the clock needs
+}
+
+void Sound::setOutput(AudioOutput *output)
+{
+    std::unique_ptr<AudioWorker> old;
+    {
+        MutexLock lock(m_mutex);
+        if (m_output == output)
+            return;
+        old = std::move(m_worker);
+        m_output = output;
+    }
+    old.reset();
+}
+
+void Sound::start(double from)
+{
+    AudioWorker *worker;
+    AudioOutput *output;
+    {
+        MutexLock lock(m_mutex);
+        if (!m_output || m_stream < 0)
+            return;
+        if (!m_worker)
+            m_worker = std::make_unique<AudioWorker>(m_file, m_stream, m_clipOffset, m_output);
+        worker = m_worker.get();
+        output = m_output;
+    }
+    worker->stop();
+    output->reset();
+    output->setPaused(false);
+    worker->start(from);
+}
+
+void Sound::stop(bool dropSound)
+{
+    AudioWorker *worker;
+    AudioOutput *output;
+    {
+        MutexLock lock(m_mutex);
+        worker = m_worker.get();
+        output = m_output;
+    }
+    if (!worker || !output)
+        return;
+    worker->stop();
+    if (dropSound)
+        output->reset();
+    else
+        output->setPaused(true);
+}
+
+std::optional<double> Sound::clock() const
+{
+    MutexLock lock(m_mutex);
+    if (!m_worker || !m_output || !m_worker->running())
+        return std::nullopt;
+    const int64_t played = m_output->playedFrames();
+    if (played < 0)
+        return std::nullopt; // no device: the engine's steady clock
+    const double clock = m_worker->startSeconds() + double(played) / AudioFormat::sampleRate;
+    const auto now = std::chrono::steady_clock::now();
+    if (clock != m_lastClock) {
+        m_lastClock = clock;
+        m_lastChange = now;
+    } else if (m_worker->finished()) {
+        const std::chrono::duration<double> since = now - m_lastChange;
+        return clock + since.count();
+    }
+    return clock;
+}
+
+std::string Sound::failure() const
+{
+    MutexLock lock(m_mutex);
+    return m_worker ? m_worker->failure() : std::string();
+}
+
+} // namespace media
