@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_channel.h"
+
 #include <stdexcept>
 
 namespace qdv {
@@ -38,5 +40,14 @@ public:
         : RuntimeError("invalid property value")
     {}
 };
+
+// The trap at a handler's boundary that does nothing more: the handler ends
+// at the failing step and what it did stays, as every handler of the program
+// does with the errors it does not report; the log (qdv.windows) says which
+// handler ended and why.
+inline void endHandler(const char *handler, const std::exception &error)
+{
+    qCDebug(logWindows).nospace() << handler << " ended at a failing step: " << error.what();
+}
 
 } // namespace qdv

@@ -22,10 +22,10 @@ using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
 // close box is forgotten at once and comes back new at the next reference.
 namespace windows {
 
-Controller &controller();
-DisplayWindow &wmp();
-OptionWindow &wmpcontroller();
-AboutWindow &about();
+Controller &controller(); // the controller: the main window, steps and transport
+DisplayWindow &wmp(); // the display window: the movie picture, the player
+OptionWindow &wmpcontroller(); // the option window: sizes, unit, background
+AboutWindow &about(); // the About window
 // The list of a clip's gaps and repeats, opened from the display's picture.
 GapsWindow &gaps();
 

@@ -3,6 +3,7 @@
 #include "about_window.h"
 #include "centring.h"
 #include "display.h"
+#include "errors.h"
 #include "file_drop.h"
 #include "fonts.h"
 #include "message_box.h"
@@ -142,7 +143,8 @@ void Controller::Form_Load()
         if (platform::anotherInstanceRunning())
             messageBox(QStringLiteral("already!"));
         AddTrayIcon();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

@@ -91,42 +91,42 @@ public:
     // in the new unit. The lengths are the clip's in the old and the new unit.
     void keepMomentInNewUnit(double lengthBefore, double lengthAfter);
 
-    // The controls, named as in the layout.
-    QPushButton *Command4 = nullptr;
-    QCheckBox *dispstyle = nullptr;
-    QPushButton *showtop = nullptr;
-    QPushButton *aboutbutton = nullptr;
-    QPushButton *opendlg = nullptr;
-    CommonDialog dlgCommonDialog;
-    QPushButton *exit = nullptr;
-    QGroupBox *Frame2 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLineEdit *timerint = nullptr;
-    QPushButton *backf = nullptr;
-    QPushButton *nextf = nullptr;
-    QLineEdit *changeapart = nullptr;
-    QTimer Timer1;
-    QPushButton *timerplay = nullptr;
-    QLineEdit *slidervalue = nullptr;
-    QSlider *Slider1 = nullptr;
-    QLabel *Label13 = nullptr;
-    QLabel *Label11 = nullptr;
-    QLabel *Label10 = nullptr;
-    QLabel *Label5 = nullptr;
-    QGroupBox *Frame1 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QWidget *Picture2 = nullptr;
-    ImageControl *Image4 = nullptr;
-    ImageControl *Image3 = nullptr;
-    ImageControl *Image5 = nullptr;
-    QLineEdit *ofilename = nullptr;
-    QLineEdit *selectionend = nullptr;
-    QLineEdit *CurrentPosition = nullptr;
-    QTimer Timer2;
-    QLabel *Label2 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label3 = nullptr;
+    // The controls, named as in the layout; each says what it is.
+    QPushButton *Command4 = nullptr; // "hide controls" / "show controls": the player's own controls
+    QCheckBox *dispstyle = nullptr; // "set display style": the display window fitted to the video
+    QPushButton *showtop = nullptr; // "show top" / "show normal": the display window on top
+    QPushButton *aboutbutton = nullptr; // "info": the About window
+    QPushButton *opendlg = nullptr; // "open": the open dialog
+    CommonDialog dlgCommonDialog; // the open dialog
+    QPushButton *exit = nullptr; // "exit"
+    QGroupBox *Frame2 = nullptr; // "set current position": the stepping group
+    QPushButton *Command2 = nullptr; // "←set": go to the frame written in slidervalue
+    QPushButton *Command1 = nullptr; // "option": the option window
+    QLineEdit *timerint = nullptr; // the timer interval, ms
+    QPushButton *backf = nullptr; // "<": one step back
+    QPushButton *nextf = nullptr; // ">": one step on
+    QLineEdit *changeapart = nullptr; // the step, frames ("change a part")
+    QTimer Timer1; // the tick of timed stepping
+    QPushButton *timerplay = nullptr; // "timer play" / "stop timer": timed stepping
+    QLineEdit *slidervalue = nullptr; // the position to go to
+    QSlider *Slider1 = nullptr; // the position slider
+    QLabel *Label13 = nullptr; // "[frames]", the step's unit
+    QLabel *Label11 = nullptr; // "[ms]", the interval's unit
+    QLabel *Label10 = nullptr; // "timer interval"
+    QLabel *Label5 = nullptr; // "change a part"
+    QGroupBox *Frame1 = nullptr; // "seekbar position": the clip group
+    QCheckBox *Check1 = nullptr; // "window mode" (hidden)
+    QWidget *Picture2 = nullptr; // the box of the play, pause and stop images
+    ImageControl *Image4 = nullptr; // stop
+    ImageControl *Image3 = nullptr; // play
+    ImageControl *Image5 = nullptr; // pause
+    QLineEdit *ofilename = nullptr; // the open file's name
+    QLineEdit *selectionend = nullptr; // the clip's length ("all")
+    QLineEdit *CurrentPosition = nullptr; // the player's position
+    QTimer Timer2; // the tick that reads the player's position
+    QLabel *Label2 = nullptr; // the status line
+    QLabel *Label4 = nullptr; // "all [frames]"
+    QLabel *Label3 = nullptr; // "current position [frames]"
 
     // The tray record, filled at load and handed unchanged to the removal.
     platform::TrayRecord trayRecord;

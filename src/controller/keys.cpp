@@ -5,6 +5,7 @@
 #include "controller.h"
 
 #include "conversions.h"
+#include "errors.h"
 #include "image_control.h"
 #include "player.h"
 
@@ -150,7 +151,8 @@ void Controller::stepOneFrame(int sign)
     endTimedStepping();
     try {
         player().stepFrames(sign);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -159,7 +161,8 @@ void Controller::togglePlay()
     bool playing = false;
     try {
         playing = player().playState() == Player::Playing;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
     if (playing)
         Image5_Click();
@@ -186,7 +189,8 @@ void Controller::moveSliderTo(int target)
     Slider1_Click();
     try {
         player().setCurrentPosition(double(Slider1->value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

@@ -90,7 +90,8 @@ void Controller::Slider1_Change()
     }
     try {
         slidervalue->setText(intToText(Slider1->value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -143,7 +144,8 @@ void Controller::step(int sign, double times, bool oneUnit)
         value = Slider1->value();
         slidervalue->setText(doubleToText(value + sign * step));
         endTimedStepping();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -162,7 +164,8 @@ void Controller::Command2_Click()
     try {
         Slider1->setValue(textToInt32(slidervalue->text()));
         player().setCurrentPosition(double(Slider1->value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -171,7 +174,8 @@ void Controller::Slider1_Click()
     try {
         endTimedStepping();
         slidervalue->setText(intToText(Slider1->value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -184,7 +188,8 @@ void Controller::changeapart_Change()
             changeapart->selectAll();
             endTimedStepping();
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

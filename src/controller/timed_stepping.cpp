@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "conversions.h"
+#include "errors.h"
 #include "message_box.h"
 #include "player.h"
 
@@ -31,7 +32,8 @@ void Controller::backf_MouseDown()
         negateStep();
         if (!Timer1.isActive())
             Timer1.start();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -40,7 +42,8 @@ void Controller::backf_MouseUp()
     try {
         negateStep();
         Timer1.stop();
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -73,7 +76,8 @@ void Controller::timerplay_Click()
             Image5->setEnabled(true);
             Image4->setEnabled(true);
         }
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "controller.h"
 
 #include "display.h"
-#include "module7.h"
+#include "errors.h"
 #include "player.h"
+#include "topmost.h"
 #include "windows.h"
 
 namespace qdv {
@@ -14,7 +15,8 @@ void Controller::showtop_Click()
         std::int16_t flag = showtop->text() == QLatin1String("show top") ? 1 : 0;
         SetTopmost(windows::wmp(), flag);
         showtop->setText(flag == 1 ? QStringLiteral("show normal") : QStringLiteral("show top"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -27,7 +29,8 @@ void Controller::Command4_Click()
         player().setShowControls(show);
         player().setShowPositionControls(show);
         Command4->setText(show ? QStringLiteral("hide controls") : QStringLiteral("show controls"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "conversions.h"
 #include "player.h"
 #include "display.h"
+#include "errors.h"
 #include "message_box.h"
 #include "show_to_front.h"
 #include "windows.h"
@@ -19,7 +20,8 @@ void Controller::Image3_Click()
         player().play();
         notePlayback();
         Label2->setText(QStringLiteral("play"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -40,7 +42,8 @@ void Controller::Image4_Click()
     try {
         player().stop();
         Label2->setText(QStringLiteral("stop"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -50,7 +53,8 @@ void Controller::Image5_DblClick()
         player().play();
         notePlayback();
         Label2->setText(QStringLiteral("play"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -114,7 +118,8 @@ void Controller::reportRefusedFile(const QString &path, const QString &reason)
     try {
         if (player().playState() == Player::NoClip)
             Label2->setText(QStringLiteral("no file"));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
     const QString text =
         QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);

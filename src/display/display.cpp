@@ -394,7 +394,8 @@ void DisplayWindow::HScroll1_change()
 {
     try {
         m_player->setLeft(float(-HScroll1.value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
@@ -402,7 +403,8 @@ void DisplayWindow::VScroll1_change()
 {
     try {
         m_player->setTop(float(-VScroll1.value()));
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

@@ -4,6 +4,7 @@
 // leaves the controller's controls as its buttons would.
 #include "controller.h"
 #include "display.h"
+#include "errors.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -25,7 +26,8 @@ bool DisplayWindow::eventFilter(QObject *watched, QEvent *event)
         try {
             if (windows::controller().frameKey(static_cast<QKeyEvent *>(event)))
                 return true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            endHandler(__func__, error);
         }
     } else if (event->type() == QEvent::ContextMenu && watched == m_player->widget()) {
         showFrameMenu(static_cast<QContextMenuEvent *>(event)->globalPos());

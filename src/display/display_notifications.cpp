@@ -16,7 +16,8 @@ void DisplayWindow::MediaPlayer1_EndOfStream(int)
         c.CurrentPosition->setText(convert::intToText(0));
         c.Label2->setText(QStringLiteral("stop"));
         c.followPlayback(); // the slider takes the last frame, on screen now
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

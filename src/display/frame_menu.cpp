@@ -2,6 +2,7 @@
 // The context menu of the display window's picture: the frame on screen saved
 // or copied, its position copied, and the list of the clip's gaps.
 #include "display.h"
+#include "errors.h"
 
 #include "video_frame.h"
 #include "frame_saving.h"
@@ -50,7 +51,8 @@ QMenu &DisplayWindow::frameMenu()
             try {
                 if (const media::FramePtr frame = m_player->frameOnScreen())
                     run(*frame);
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                endHandler(__func__, error);
             }
         });
     };
@@ -73,7 +75,8 @@ void DisplayWindow::showFrameMenu(const QPoint &globalPos)
     bool hasFrame = false;
     try {
         hasFrame = m_player->frameOnScreen() != nullptr;
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
     for (QAction *action : menu.actions())
         action->setEnabled(hasFrame);

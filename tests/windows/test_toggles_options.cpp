@@ -2,7 +2,7 @@
 // unit switch and background colour, on the player double.
 #include "controller.h"
 #include "display.h"
-#include "module7.h"
+#include "topmost.h"
 #include "option_window.h"
 #include "window_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "module7.h"
+#include "topmost.h"
 
 #include "window_stacking.h"
 
