@@ -208,7 +208,8 @@ void Controller::goToFrame(qint64 frame, const QString &path)
         Image4_Click();
         endTimedStepping();
         player().goToFrame(frame);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 

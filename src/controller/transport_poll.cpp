@@ -91,7 +91,8 @@ void Controller::openChosenFile(const QString &path)
         if (dispstyle->checkState() == Qt::Checked) {
             try {
                 fitDisplayWindow();
-            } catch (const std::exception &) {
+            } catch (const std::exception &error) {
+                endHandler(__func__, error);
             }
         }
         showToFront(windows::wmp());

@@ -2,6 +2,7 @@
 #include "gaps_window.h"
 
 #include "controller.h"
+#include "errors.h"
 #include "gap_scan.h"
 #include "program_icon.h"
 #include "windows.h"
@@ -136,7 +137,8 @@ void GapsWindow::rowActivated(QTreeWidgetItem *item)
         return;
     try {
         windows::controller().goToFrame(item->data(0, frameRole).toLongLong(), m_scan->path());
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
     }
 }
 
