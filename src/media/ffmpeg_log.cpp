@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cstdarg>
-#include <string_view>
+#include <string>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -39,15 +39,20 @@ namespace {
         if (level > av_log_get_level())
             return;
         // FFmpeg writes a line in parts; the prefix ("[h264 @ 0x...]") only
-        // at the start of one, which this thread's flag remembers.
+        // at the start of one, which this thread's flag remembers, and the
+        // parts wait here for the line's end.
         thread_local int printPrefix = 1;
-        char line[1024];
-        av_log_format_line2(avcl, level, fmt, args, line, sizeof line, &printPrefix);
-        std::string_view text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-            text.remove_suffix(1);
-        if (!text.empty())
-            sink(levelOf(level), std::string(text));
+        thread_local std::string pending;
+        char part[1024];
+        av_log_format_line2(avcl, level, fmt, args, part, sizeof part, &printPrefix);
+        pending += part;
+        if (pending.empty() || pending.back() != '\n')
+            return;
+        while (!pending.empty() && (pending.back() == '\n' || pending.back() == '\r'))
+            pending.pop_back();
+        if (!pending.empty())
+            sink(levelOf(level), pending);
+        pending.clear();
     }
 
 } // namespace

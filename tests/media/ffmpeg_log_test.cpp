@@ -25,7 +25,8 @@ TEST(FfmpegLog, LinesReachTheSinkAtTheirLevel)
         got.emplace_back(level, line);
     });
     av_log(nullptr, AV_LOG_ERROR, "broken packet %d\n", 7);
-    av_log(nullptr, AV_LOG_WARNING, "guessed timestamps\n");
+    av_log(nullptr, AV_LOG_WARNING, "guessed ");
+    av_log(nullptr, AV_LOG_WARNING, "timestamps\n"); // one line in two parts
     av_log(nullptr, AV_LOG_DEBUG, "below the level FFmpeg prints\n");
     media::setFfmpegLogSink({});
     av_log(nullptr, AV_LOG_ERROR, "after the sink went: on stderr\n");
