@@ -1,6 +1,7 @@
 #include "message_box.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,6 +26,36 @@ std::function<void(const QString &)> &handler()
     return h;
 }
 
+// Ends a box's modality whenever it stops being seen, however that came about
+// (a key event sent to its window by automation, a window manager that
+// minimizes or unmaps it): a box nobody sees must not keep the program's
+// windows from their clicks. It answers as OK does; the box only informs.
+class EndWhenUnseen : public QObject
+{
+public:
+    explicit EndWhenUnseen(QDialog &box)
+        : QObject(&box)
+        , m_box(box)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != &m_box)
+            return false;
+        const bool minimized = event->type() == QEvent::WindowStateChange && m_box.isMinimized();
+        const bool hidden = event->type() == QEvent::Hide;
+        if ((minimized || hidden) && m_box.result() == 0)
+            QMetaObject::invokeMethod(&m_box, &QDialog::accept, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QDialog &m_box;
+};
+
 // Modal, one line of plain text above a plain "OK" button, no icon.
 void showBox(const QString &text)
 {
@@ -32,6 +63,7 @@ void showBox(const QString &text)
                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     box.setWindowTitle(kTitle);
     box.setModal(true);
+    new EndWhenUnseen(box);
     auto *label = new QLabel(text, &box);
     label->setTextFormat(Qt::PlainText);
     auto *ok = new QPushButton(QStringLiteral("OK"), &box);

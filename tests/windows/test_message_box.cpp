@@ -4,6 +4,7 @@
 #include "message_box.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@ class TestMessageBox : public QObject
 private slots:
     void boxAsShown_data();
     void boxAsShown();
+    void minimizedBoxEndsItsModality();
 };
 
 void TestMessageBox::boxAsShown_data()
@@ -78,6 +80,32 @@ void TestMessageBox::boxAsShown()
     QVERIFY2(fixed, "the box can be resized");
     QVERIFY2(width >= titleWidth + kTitleBarRoomPx,
              qPrintable(QStringLiteral("%1 px leave no room for the title").arg(width)));
+}
+
+// A box that stops being seen (minimized by a window manager) does not stay
+// modal: the program's windows take their clicks again.
+void TestMessageBox::minimizedBoxEndsItsModality()
+{
+    bool closedByTheFallback = false;
+    bool returned = false;
+    QTimer::singleShot(0, this, [] {
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->setWindowState(Qt::WindowMinimized);
+    });
+    // Far longer than the queued answer takes; earlier rows' fallbacks come at 5 s.
+    QTimer::singleShot(2000, this, [&] {
+        if (returned)
+            return;
+        closedByTheFallback = true;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QDialog *>(w))
+                box->reject();
+        }
+    });
+    messageBox(QStringLiteral("end of file!"));
+    returned = true;
+    QVERIFY2(!closedByTheFallback, "the minimized box stayed modal");
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestMessageBox)
