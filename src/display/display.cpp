@@ -24,6 +24,10 @@ namespace {
 // showing, and how often to look.
 constexpr int kFrameWaitMs = 1000;
 constexpr int kFrameLookMs = 20;
+// A frame that is not known yet (the window manager has not framed the window)
+// is taken as this, a little larger than common title bars and borders: a
+// window placed beside it may leave a gap, never overlap it.
+constexpr QMargins kFrameGuess(2, 30, 2, 6);
 } // namespace
 
 using convert::doubleToInt16;
@@ -145,7 +149,8 @@ QRect DisplayWindow::controllerFrame() const
     const Controller &c = windows::controller();
     if (!c.isVisible() || c.isMinimized())
         return {};
-    return c.frameGeometry();
+    const QRect frame = c.frameGeometry();
+    return frame != c.geometry() ? frame : c.geometry().marginsAdded(kFrameGuess);
 }
 
 // The frame round the client area; before the window manager has framed this
@@ -156,7 +161,10 @@ QSize DisplayWindow::frameAllowance() const
     if (own.width() > 0 || own.height() > 0 || !windows::controllerExists())
         return own;
     const Controller &c = windows::controller();
-    return c.isVisible() ? c.frameGeometry().size() - c.size() : own;
+    if (!c.isVisible())
+        return own;
+    const QSize controllers = c.frameGeometry().size() - c.size();
+    return controllers.isNull() ? c.geometry().marginsAdded(kFrameGuess).size() - c.size() : controllers;
 }
 
 // The outer size last written, in pixels; the window's own where none was.
@@ -198,12 +206,18 @@ void DisplayWindow::placeWhenFramed()
     timer->setInterval(kFrameLookMs);
     connect(timer, &QTimer::timeout, this, [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
         --tries;
-        if (!m_placed) {
+        if (!m_framedPlaceChecked) {
+            // Placed before the frames were known: placed again if the real frames
+            // leave the screen or meet.
             const bool framed = !frameExtra().isNull()
                                 && (!windows::controllerExists() || !windows::controller().isVisible()
                                     || windows::controller().frameGeometry() != windows::controller().geometry());
-            if (framed || tries <= 0)
-                placeBesideController();
+            if (framed || tries <= 0) {
+                m_framedPlaceChecked = true;
+                const QRect frame = frameGeometry();
+                if (!availableArea().contains(frame) || frame.intersects(controllerFrame()))
+                    placeBesideController(true);
+            }
         } else if (geometry().topLeft() != m_placedAt + frameOffset()) {
             moveFrameTo(m_placedAt); // a window manager busy with the first map placed it on its own
         }
@@ -218,9 +232,8 @@ void DisplayWindow::placeWhenFramed()
 // The first showing: beside the controller where there is room; where there is
 // none, the controller moves to the corner of the available area first, so
 // that the two lie side by side or one above the other and neither hides the other.
-void DisplayWindow::placeBesideController()
+void DisplayWindow::placeBesideController(bool mapped)
 {
-
     const QRect available = availableArea();
     QRect controller = controllerFrame();
     if (available.isEmpty())
@@ -229,7 +242,9 @@ void DisplayWindow::placeBesideController()
     if (!controller.isEmpty() && !placement::fitsBeside(available, controller, wanted)) {
         Controller &c = windows::controller();
         stopCentring(c);
-        c.setGeometry(QRect(available.topLeft() + (c.geometry().topLeft() - c.frameGeometry().topLeft()), c.size()));
+        const QPoint offset = c.frameGeometry() != c.geometry() ? c.geometry().topLeft() - c.frameGeometry().topLeft()
+                                                                 : QPoint(kFrameGuess.left(), kFrameGuess.top());
+        c.setGeometry(QRect(available.topLeft() + offset, c.size()));
         controller.moveTopLeft(available.topLeft());
     }
     m_room = placement::roomBeside(available, controller, wanted);
@@ -239,6 +254,10 @@ void DisplayWindow::placeBesideController()
     resizeIfChanged();
     m_placed = true;
     m_placedAt = placement::placeIn(m_room, frame, controller.isEmpty() ? frameGeometry().topLeft() : controller.topLeft());
+    if (!mapped) {
+        moveFrameTo(m_placedAt); // taken by the window manager when it maps the window
+        return;
+    }
     if (frameGeometry().topLeft() == m_placedAt)
         return;
     // A window manager that is still placing a window it has just mapped may
@@ -256,7 +275,7 @@ QPoint DisplayWindow::frameOffset() const
 {
     const QSize extra = frameExtra();
     const QPoint offset = geometry().topLeft() - frameGeometry().topLeft();
-    return extra.isNull() ? QPoint() : offset;
+    return extra.isNull() ? QPoint(kFrameGuess.left(), kFrameGuess.top()) : offset;
 }
 
 // Places the frame by the client area's geometry, as the window manager
@@ -287,6 +306,7 @@ void DisplayWindow::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        placeBesideController(false);
         m_handledSize = size();
         Form_Resize();
         placeWhenFramed();

@@ -73,7 +73,7 @@ private:
     QRect room();
     void keepInRoom();
     void placeWhenFramed();
-    void placeBesideController();
+    void placeBesideController(bool mapped);
     QPoint frameOffset() const;
     void moveFrameTo(QPoint frameTopLeft);
     void onePass();
@@ -90,6 +90,7 @@ private:
     QRect m_room;
     bool m_roomChanged = false;
     bool m_placed = false;
+    bool m_framedPlaceChecked = false;
     QPoint m_placedAt; // the frame's first place, kept for the first second
 };
 

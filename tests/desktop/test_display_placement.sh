@@ -22,6 +22,7 @@ trap 'stop_case; cleanup_desktop' EXIT
 
 # Prints a window's frame as "left top right bottom" (right and bottom exclusive).
 frame_of() {
+    [ -n "$1" ] || { echo "0 0 0 0"; return; }
     local l r t b ax ay
     read -r l r t b <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')"
     ax=$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print $4}')
@@ -30,13 +31,17 @@ frame_of() {
     echo "$((ax - l)) $((ay - t)) $((ax + WIDTH + r)) $((ay + HEIGHT + b))"
 }
 
-# Waits until both frames stay where they are for half a second (up to 10 s).
+# Waits until both frames stay where they are for half a second (up to 10 s);
+# the display window is looked up each time, as its first placing may map it anew.
 wait_settled() {
     local last="" now end=$((SECONDS + 10))
     while [ $SECONDS -lt $end ]; do
-        now="$(frame_of "$CTRL_ID") / $(frame_of "$DISP_ID")"
-        [ "$now" = "$last" ] && return 0
-        last="$now"
+        DISP_ID=$(windows_named "$DISP" | head -n 1)
+        if [ -n "$DISP_ID" ]; then
+            now="$(frame_of "$CTRL_ID") / $(frame_of "$DISP_ID")"
+            [ "$now" = "$last" ] && return 0
+            last="$now"
+        fi
         sleep 0.5
     done
     return 1
@@ -64,7 +69,6 @@ for c in "3840x2160 1600x1000" "1920x1080 1920x1080" "640x360 1024x768"; do
     start_program "$QDV" "$file"
     CASE_PIDS+=("$QDV_PID")
     wait_windows "$DISP" 1 20 || fail "$clip on $screen: the display window did not appear"
-    DISP_ID=$(windows_named "$DISP" | head -n 1)
     wait_settled || fail "$clip on $screen: the windows did not come to rest"
     read -r sw sh <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')"
     read -r dl dt dr db <<<"$(frame_of "$DISP_ID")"
