@@ -49,8 +49,9 @@
 //   picture before any picture has come shows the first picture after it.
 //   So every slot has a picture; a request that still finds none is
 //   answered at once without one, never left waiting. A picture the decoder flags as damaged or
-//   concealed counts as damaged: its concealment is never shown, because
-//   with frame threads it differs from one decoding to the next. Frame
+//   concealed counts as damaged: where a clean picture came before it, its
+//   concealment is never shown, because with frame threads it differs from
+//   one decoding to the next. Frame
 //   threads also flag damage only now and then, so any error or
 //   concealment the decoder reports sends the run back to its start,
 //   decoded one frame at a time. Where a damaged stretch swallowed whole

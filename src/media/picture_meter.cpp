@@ -28,21 +28,21 @@ namespace {
 
     // The decoder's own allocation (its buffer pool), each plane's buffer
     // wrapped in one that counts it while any reference to it is alive.
-    // Every picture is decoded onto cleared buffers. A decoder that leaves
-    // part of a damaged picture undecoded (HEVC conceals nothing) shows
-    // there what its buffer held before: an earlier picture of this decoding
-    // (which differs between stepping forward, back and jumping) or memory
-    // never written (which differs between runs). Cleared, those parts are
-    // the same however and whenever the frame is decoded.
     int countedBuffer(AVCodecContext *ctx, AVFrame *frame, int flags)
     {
         const int ret = avcodec_default_get_buffer2(ctx, frame, flags);
         if (ret < 0)
             return ret;
+        // A decoder on one thread (the one that decodes damaged stretches)
+        // decodes onto cleared buffers: the parts of a damaged picture it
+        // leaves undecoded (HEVC conceals nothing) then show the same however
+        // and whenever the frame is decoded, not what the buffer held before.
+        const bool clear = ctx->thread_count <= 1;
         for (AVBufferRef *&buf : frame->buf) {
             if (!buf)
                 continue;
-            std::memset(buf->data, 0, buf->size);
+            if (clear)
+                std::memset(buf->data, 0, buf->size);
             AVBufferRef *counted = av_buffer_create(buf->data, buf->size, &release, buf, 0);
             if (!counted) {
                 av_frame_unref(frame);
