@@ -370,21 +370,25 @@ void Engine::Impl::indexMain()
 
 // ---- Engine ----------------------------------------------------------------
 
-// Decoded pictures (megabytes each) are mapped for themselves and given back
-// to the system when freed. glibc would otherwise raise its mapping
-// threshold after the first ones are freed and serve the next ones from the
-// heap, which keeps freed pictures resident: at 4K, a few hundred MiB beyond
-// the cache budget.
-static void mapLargeAllocations()
+// Decoded pictures, the decoders' tables of every picture (some MiB each
+// at 4K, freed and allocated again at each seek) and the packets of big
+// pictures come and go all the time. Served from the heap and kept there
+// when freed, they reuse memory already faulted in instead of mapping fresh
+// zero-filled pages each time; the trim threshold bounds what the heap keeps
+// freed beyond what is alive.
+static void keepFreedAllocations()
 {
     static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, tuning::mappedAllocationBytes); });
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, tuning::mappedAllocationBytes);
+        mallopt(M_TRIM_THRESHOLD, tuning::heapTrimBytes);
+    });
 }
 
 Engine::Engine()
     : m_impl(std::make_unique<Impl>())
 {
-    mapLargeAllocations();
+    keepFreedAllocations();
 }
 
 Engine::~Engine() = default;

@@ -73,9 +73,16 @@ constexpr int64_t decoderShareTenths = 6;
 // (small pictures with a tiny budget); past it fewer frame threads are used,
 // and a clip whose pictures do not fit even with one is refused.
 constexpr int64_t decoderMarginBytes = int64_t(64) << 20;
-// Allocations from this size up (every picture above about 800x600) are
-// mapped on their own and unmapped when freed (engine.cpp).
-constexpr int mappedAllocationBytes = 1 << 20;
+// Allocations from this size up (glibc's largest threshold: an 8K luma
+// plane and larger) are mapped on their own and unmapped when freed; smaller
+// ones come from the heap, which keeps up to heapTrimBytes freed at its top
+// before giving memory back (engine.cpp). Ten random jumps on two cores,
+// each jump with the prefetch after it: at 4K 16.9 k page faults and 102 ms
+// of system CPU a jump with allocations from 1 MiB mapped, 358 and 33 ms
+// with these, peak RSS 1,540 against 1,579 MiB (budget 1,536); at 1080p
+// 1,777 and 88 ms against 94 and 38 ms, 552 against 556 MiB.
+constexpr int mappedAllocationBytes = 32 << 20;
+constexpr int heapTrimBytes = 128 << 20;
 // The cache never gives up the frame shown and the frame asked for.
 constexpr int64_t minCacheFrames = 2;
 // The budget is no more than what stepping and playback need cached
