@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Generates the reference clip (1080p30 H.264 by x264, GOP 250, 3 B-frames,
 # 60 s) and a 4K clip (3840x2160, 30 fps, 20 s, x264 veryfast, GOP 120,
 # 2 B-frames) into the build folder once, then walks each with `qdvtool bench`

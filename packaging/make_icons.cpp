@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the program's icon for the desktop's hicolor theme: the SVG and a PNG
 // at each size, drawn from the same picture as the windows' icon.
 //   make_icons OUTDIR  ->  OUTDIR/scalable/apps/qdv.svg, OUTDIR/NxN/apps/qdv.png

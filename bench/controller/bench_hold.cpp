@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holding ">" or "<", or timed stepping forward or back, on a real clip through
 // the controller's own handlers and the real player: how many ticks ran, how
 // many frames reached the screen and how evenly, whether any step went the

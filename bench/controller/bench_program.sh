@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's figures on the reference clip: CPU use of the whole program
 # idle with the clip open and paused (the 10 ms poll and the display's 100 ms
 # timer running), then timed stepping at 1 ms for 10 s.

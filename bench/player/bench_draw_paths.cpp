@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways the player could draw a frame, timed on this machine's display:
 //   raster: the frame converted to RGB32 (done by the engine's swscale converter, timed
 //           separately by bench_player) and copied with QPainter::drawImage;

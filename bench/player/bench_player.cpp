@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmarks of the player widget that print figures:
 //   bench_player idle  [seconds]   CPU use with a paused clip while the display window's
 //                                  100 ms re-centring and the 10 ms poll run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bgra_converter.h"
 
 #include "sws_colour.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a damaged stretch shows. Frame n is the n-th frame slot of the index

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The media engine: opens one movie file, numbers its frames exactly, decodes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mpeg4_headers.h"
 
 #include "start_codes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // MPEG-4 Part 2 video headers read without decoding: the video object

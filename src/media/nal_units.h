@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the NAL units of an H.264 or HEVC packet say about decoding it.

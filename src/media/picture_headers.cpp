@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture_headers.h"
 
 #include "mpeg4_headers.h"

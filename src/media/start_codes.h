@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Start codes (00 00 01 xx) of MPEG video bitstreams.

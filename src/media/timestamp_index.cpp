@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "timestamp_index.h"
 
 #include "container_quirks.h"

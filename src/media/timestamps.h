@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Arithmetic on timestamps read from a file. A damaged or hostile file can

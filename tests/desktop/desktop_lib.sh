@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers for the desktop tests: the real program in a real X window.
 # Each test gets DISPLAY from the test command; without one it is skipped.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for a file manager: a small window at the screen's top left that
 // starts dragging a file (as a file: URL, with its path as text) when it is
 // pressed. Prints whether a window took the drop, then keeps running for a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads the frame number that a screenshot shows inside a window's area: finds
 // the fixture's picture by its grey lower half, then decodes the frame code of
 // its upper half. Prints the number, or -1 when no picture or code is found.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A movie named on the command line opens as the open dialog's choice: the
 # display window appears and shows frame 0. A missing one is refused as the
 # same choice in the dialog is, with a message, and the program keeps running.

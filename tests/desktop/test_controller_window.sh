@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The controller window in a real X window: its place and size, a screenshot,
 # a second copy that says "already!" and then runs beside the first, and the
 # "exit" button ending the program.

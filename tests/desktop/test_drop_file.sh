@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A file dragged from another program and dropped on the controller opens as
 # the open dialog's choice: the display window appears and shows frame 0.
 QDV="$1"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The .deb that CPack builds: its dependencies come from dpkg-shlibdeps, apt
 # installs it, and the installed qdv starts and shows its controller (its
 # picture goes to installed-controller.png in the build folder). Needs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Opening a clip through the real open dialog: the display window appears and
 # shows frame 0, fitted to the video while "set display style" is ticked.
 QDV="$1"

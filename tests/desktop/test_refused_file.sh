@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files the player refuses, chosen in the real open dialog: each says why in a
 # message box that a real click on OK closes; the program runs on, no display
 # window comes up, and a good clip opens afterwards without a box.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The README's pictures of the four windows: the controller and the display
 # with a clip named on the command line, then the option and About windows
 # from their buttons. Each is one window's picture, written small to

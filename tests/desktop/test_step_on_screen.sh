@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Stepping in the real program: after ">" ten times and "<" five times the
 # display shows the frame the slider says; timed stepping moves on, with the
 # player one step behind the slider, and "<-set" brings it to the slider.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A position that is no number during timed stepping at 1 ms: one "timer
 # error!" box; after OK no further box comes, the timer goes on, and a real
 # click on "stop timer" reaches the button and brings back "timer play".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A window that is shown already comes to the front, with the keyboard focus,
 # when it is asked for again: "option" and "info" by real clicks while the
 # controller covers their windows, and the display window when a clip is opened.

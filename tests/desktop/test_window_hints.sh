@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Under a real window manager (openbox, started here on the test's display and
 # stopped at the end): the hints each window gives it, read with xprop; frames
 # centred on the screen; a minimized controller back from its task bar entry;

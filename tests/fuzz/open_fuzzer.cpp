@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the input is a movie file. The engine opens it as a file,
 // reads its facts, shows the first, the last and a middle frame, and starts
 // and pauses playback; ASan and UBSan report what goes wrong in the

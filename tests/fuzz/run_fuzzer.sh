@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the engine's fuzz target: run_fuzzer.sh FUZZER FIXTURE_DIR WORK_DIR SECONDS
 # Seeds are one small clip of every container (make_seeds.sh) and the small
 # damaged test fixtures; what the fuzzer finds stays in WORK_DIR/corpus for

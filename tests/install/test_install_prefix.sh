@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install into a fresh prefix: the two programs, the icon in every size,
 # the desktop entry, the metainfo, the README with its pictures beside the
 # programs where the About window looks for it, the licence, the changelog and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bad input, as one table: every file is refused with its reason (or, for a
 // file cut in half, shows what it holds), quickly, without a crash or a hang,
 // and a playlist or file list never makes the engine read another file.

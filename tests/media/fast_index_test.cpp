@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index of program and transport streams found from their packets, with
 // decoding only to check the head and the tail, equals the index a decoding
 // pass over the whole stream gives: the same frames, timestamps, packets and

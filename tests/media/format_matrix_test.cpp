@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every format of the matrix: the frame count equals what a sequential decode
 // gives, and frames asked for by number or by time, first, last, random and
 // walking backwards, are exactly the ones the numbers say. Damaged clips keep

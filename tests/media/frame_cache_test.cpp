@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame cache on its own: the byte budget, which frames go first when it
 // is full, and the run lookups the video thread plans its decoding by.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame index on its own, built by its builder: times and positions by
 // time, start points, and identification of decoded pictures.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window around the target on its own: how much is kept and fetched on
 // either side, and when decoding on beats a seek.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A jump is decoded once, and only as far as its frame needs: from the start
 // point before it up to the frame, leaving out the pictures before it that
 // nothing refers to. Its picture is the one a sequential decode gives, pixel

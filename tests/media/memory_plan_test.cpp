@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The thread count follows what the memory budget holds (pictures of the
 // decoders and the smallest cache within the budget plus the fixed margin)
 // and, by default, the CPUs the process may run on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an H.264 packet's NAL units say before decoding, on packets made by
 // hand: whether every slice of a recovery point is intra (an open GOP's
 // picture, not a step of an intra refresh), with start codes and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture headers read without decoding, on packets made by hand: which
 // MPEG-2 packets count as one whole frame picture, and FFmpeg's choice of a
 // best-effort timestamp followed frame by frame.

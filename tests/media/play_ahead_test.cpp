@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding ahead while playing, on its own: how far ahead playback is, and
 // which picture the reader decodes next on its way to the first missing frame.
 

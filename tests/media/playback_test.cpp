@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playback: frames in order against the clock (the sound's when there is a
 // device, a steady one otherwise), late frames dropped, pause keeps the
 // frame, the end reported once, sound handed out in the one output format.

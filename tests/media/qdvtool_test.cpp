@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qdvtool as scripts use it: output, exit status and messages.
 
 #include "json_text.h"

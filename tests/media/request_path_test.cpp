@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The request path: requests never wait, the newest wins, an answer to an
 // older request is never handed out as current, the cache stays within its
 // budget, and a small budget changes speed, never which frame is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Timestamp arithmetic at the ends of the 64-bit range: saturates, never
 // overflows, never answers AV_NOPTS_VALUE.
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Clips for the player widget's own tests, next to the shared fixtures: a clip with
 # non-square pixels and one that must be shown turned by 90 degrees. Each frame carries
 # its number in the same 16-cell code as the shared fixtures. Existing files are kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ring between the engine's audio thread and the sound card.
 #include "audio_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real player widget against generated clips. Every check of "which frame is shown"
 // reads the frame number back from the widget's own rendering.
 #include "frame_converter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The About window: the user's name, the registry lookups that find the system
 // information tool, starting it, and the link.
 #include "about_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The control behaviour the handlers rely on: a write from code runs the change
 // handler inside the write, only when the value changes; the slider clamps.
 #include <QLineEdit>

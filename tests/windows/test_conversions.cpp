@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared conversions between numbers and the text of the controls.
 #include "conversions.h"
 #include "errors.h"

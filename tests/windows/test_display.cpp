@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display window's layout: recalcdisplay, the resize handler, the
 // re-centring tick and the scroll bars, on the player double.
 #include "display.h"

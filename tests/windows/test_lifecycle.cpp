@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four single windows: creation on first reference, re-creation after a
 // close, start-up with the tray icon, and the order of shut-down.
 #include "about_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message box as the user sees it: title "QDV", the one line of
 // text in full, a plain "OK" button without an icon, and wide enough that a
 // title bar with an icon and three boxes beside the title still shows "QDV".

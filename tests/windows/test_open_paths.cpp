@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The other ways to the open dialog's choice: a movie named on the command line
 // and a file dropped on the controller or the display window.
 #include "command_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stepping handlers as traces: a starting slider, text, step and maximum,
 // the user's actions, and the expected controls, player writes and messages.
 #include "controller.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stay-on-top and player-controls toggles, and the option window's sizes,
 // unit switch and background colour, on the player double.
 #include "controller.h"

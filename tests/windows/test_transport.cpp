@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transport pictures, opening a movie, the status poll, and the player's two
 // notifications with the file-name display, on the player double.
 #include "controller.h"

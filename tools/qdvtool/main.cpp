@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qdvtool: the engine on the command line.
 //   qdvtool info FILE                       one JSON object with the clip's facts
 //   qdvtool grab FILE --frame N -o OUT.png  that exact frame as PNG (or --time T)
