@@ -22,6 +22,7 @@ struct WindowSystemOption
     const char *name;
     bool takesValue;
 };
+// clang-format off
 constexpr WindowSystemOption windowSystemOptions[] = {
     {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true},
     {"plugin", true}, {"display", true}, {"geometry", true}, {"qwindowgeometry", true},
@@ -29,6 +30,7 @@ constexpr WindowSystemOption windowSystemOptions[] = {
     {"session", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false},
     {"dograb", false}, {"sync", false},
 };
+// clang-format on
 
 void describeArguments(QCommandLineParser &parser)
 {

@@ -49,6 +49,7 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGrey{192, 192, 192};
 
 // The window's controls in the order it defines them; places are twips in the container.
+// clang-format off
 const Row kLayout[] = {
     {"Command4", Kind::Button, nullptr, 3030, 2400, 3350, 255, "hide controls", nullptr, Font::Default, {}, {}, 0},
     {"dispstyle", Kind::Check, nullptr, 120, 1650, 1860, 255, "set display style", nullptr, Font::MsP9Bold, kGrey, kBlack, Checked},
@@ -83,6 +84,7 @@ const Row kLayout[] = {
     {"Label4", Kind::Label, "Frame1", 120, 960, 975, 255, "all [frames]", nullptr, Font::Default, {}, {}, 0},
     {"Label3", Kind::Label, "Frame1", 120, 240, 2415, 255, "current position [frames]", nullptr, Font::Default, {}, {}, 0},
 };
+// clang-format on
 
 // For screen readers: a text box is named by the label beside it (the
 // label's buddy, so the name follows the label's text, unit included), and a
@@ -91,16 +93,19 @@ struct Buddy
 {
     const char *label, *control;
 };
+// clang-format off
 const Buddy kBuddies[] = {
     {"Label3", "CurrentPosition"},
     {"Label4", "selectionend"},
     {"Label5", "changeapart"},
     {"Label10", "timerint"},
 };
+// clang-format on
 struct AccessibleName
 {
     const char *control, *name;
 };
+// clang-format off
 const AccessibleName kAccessibleNames[] = {
     {"slidervalue", "position to set"},
     {"ofilename", "file name"},
@@ -110,6 +115,7 @@ const AccessibleName kAccessibleNames[] = {
     {"Image5", "pause"},
     {"Image4", "stop"},
 };
+// clang-format on
 
 void nameForScreenReaders(const QHash<QString, QWidget *> &made)
 {

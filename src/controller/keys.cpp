@@ -29,6 +29,7 @@ struct KeyRow
 // Shift+arrow steps ten times the step size; the one-frame keys ignore the unit.
 constexpr double bigStepTimes = 10;
 
+// clang-format off
 const KeyRow kKeys[] = {
     {Qt::Key_Right, Qt::NoModifier, KeyAction::Forward},
     {Qt::Key_Left, Qt::NoModifier, KeyAction::Back},
@@ -40,6 +41,7 @@ const KeyRow kKeys[] = {
     {Qt::Key_Home, Qt::NoModifier, KeyAction::First},
     {Qt::Key_End, Qt::NoModifier, KeyAction::Last},
 };
+// clang-format on
 
 const KeyRow *findKey(const QKeyEvent *event)
 {

@@ -23,12 +23,14 @@ struct MenuRow
     const char *text;
 };
 
+// clang-format off
 const MenuRow kMenu[] = {
     {"saveFrame", "Save frame as PNG…"},
     {"copyFrame", "Copy frame"},
     {"copyPosition", "Copy position"},
     {"showGaps", "Show gaps"},
 };
+// clang-format on
 
 } // namespace
 

@@ -24,6 +24,7 @@ struct ButtonRow
 };
 
 // The buttons in the order the window defines them, twips in the client area.
+// clang-format off
 const ButtonRow kButtons[] = {
     {&OptionWindow::Command1, "Command1", "displayback color", "change ( display backcolor )", 1440, 720, 735, 855, -1},
     {&OptionWindow::wmpframes, "wmpframes", "frame", "( flame ) current mode", 1440, 0, 735, 720, -1},
@@ -37,6 +38,7 @@ const ButtonRow kButtons[] = {
     {&OptionWindow::double_, "double", "200%", "view 200%", 0, 360, 735, 375, 2},
     {&OptionWindow::def, "def", "100%", "view 100%", 0, 0, 735, 375, 0},
 };
+// clang-format on
 
 // What each unit button writes and shows.
 struct UnitRow

@@ -30,6 +30,7 @@ TEST(ContainerQuirks, EachDemuxer)
         const char *demuxer;
         bool timestampsGiveOrder, seeksByBytes, decodesFromPackets;
     };
+    // clang-format off
     const Case cases[] = {
         { "mp4", true, false, false }, // FFmpeg's "mov,mp4,m4a,3gp,3g2,mj2"
         { "matroska", true, false, false }, // "matroska,webm"
@@ -39,6 +40,7 @@ TEST(ContainerQuirks, EachDemuxer)
         { "flv", false, false, false },
         { "mpegvideo", false, false, false }, // a raw stream, not a program stream
     };
+    // clang-format on
     for (const Case &c : cases) {
         const media::ContainerQuirks q = quirksOfDemuxer(c.demuxer);
         EXPECT_EQ(q.timestampsGiveOrder, c.timestampsGiveOrder) << c.demuxer;

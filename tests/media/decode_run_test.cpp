@@ -55,6 +55,7 @@ struct Case
 TEST(DecodeRun, AfterEachFrame)
 {
     const RunOrigin origin { 7, 100 };
+    // clang-format off
     const Case cases[] = {
         { "closing", with(answered(100), false, 7, true), origin, 50, 120, nearAnchor,
             AfterFrame::Stop },
@@ -79,6 +80,7 @@ TEST(DecodeRun, AfterEachFrame)
         { "open request already passed", open(105), origin, 110, 120, nearAnchor,
             AfterFrame::Stop },
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(media::afterFrame(c.goal, c.origin, c.n, c.end, c.targetAnchor), c.expected)
             << c.what;

@@ -35,6 +35,7 @@ struct KeyCase
 
 const QList<KeyCase> &cases()
 {
+    // clang-format off
     static const QList<KeyCase> k = {
         {"Right on >", Qt::Key_Right, {}, "nextf", 10, "10", "1", "[frames]", 0,
          11, "12", {"stop", "stop", "position 11", "position 11"}},
@@ -73,6 +74,7 @@ const QList<KeyCase> &cases()
         {"Ctrl+Right is no step", Qt::Key_Right, Qt::ControlModifier, "picture", 10, "10", "1", "[frames]", 0,
          10, "10", {}},
     };
+    // clang-format on
     return k;
 }
 

@@ -47,6 +47,7 @@ QStringList pos(std::initializer_list<QString> calls)
 
 const QList<Trace> &traces()
 {
+    // clang-format off
     static const QList<Trace> t = {
         {"> from a text equal to the slider", 10, "10", "1", 100, 10, false, {">"},
          11, "12", "1", pos({"stop", "stop", "position 11", "position 11"}), {}, {}, 1, 1, "timer play", 0},
@@ -147,6 +148,7 @@ const QList<Trace> &traces()
         {"no clip: a running tick does nothing", 10, "10", "1", 100, 10, true, {"state:6", "tick"},
          10, "10", "1", {}, {}},
     };
+    // clang-format on
     return t;
 }
 

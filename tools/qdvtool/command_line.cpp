@@ -26,6 +26,7 @@ struct Subcommand
 
 const std::vector<Subcommand> &subcommands()
 {
+    // clang-format off
     static const std::vector<Subcommand> table = {
         { "info", ToolRequest::Command::Info, "info FILE",
             "Prints one JSON object with the clip's facts.\n",
@@ -66,6 +67,7 @@ const std::vector<Subcommand> &subcommands()
                 { "play", required_argument, nullptr, 'P' },
                 { "help", no_argument, nullptr, helpOption }, {} } },
     };
+    // clang-format on
     return table;
 }
 
