@@ -11,7 +11,7 @@
 namespace {
 
 // The sizes that desktops look up most.
-constexpr int kSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int kSizes[] = { 16, 22, 24, 32, 48, 64, 128, 256 };
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

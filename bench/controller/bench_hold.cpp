@@ -161,9 +161,9 @@ int main(int argc, char **argv)
         if (argc > 2 && std::strcmp(argv[2], m.name) == 0)
             mode = &m;
     if (!mode) {
-        std::fprintf(
-            stderr, "usage: bench_hold CLIP fwd|back|timerfwd|timerback|keyfwd|keyback [SECONDS] "
-                    "[INTERVAL_MS]\n");
+        std::fprintf(stderr,
+            "usage: bench_hold CLIP fwd|back|timerfwd|timerback|keyfwd|keyback [SECONDS] "
+            "[INTERVAL_MS]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
@@ -251,8 +251,7 @@ int main(int argc, char **argv)
     QTimer endCheck;
     QObject::connect(&endCheck, &QTimer::timeout, [&] {
         // A held Right goes on from 0 after "end of file!" by itself.
-        const bool ended
-            = back ? c.Slider1->value() == 0 : !byKey && !c.Timer1.isActive();
+        const bool ended = back ? c.Slider1->value() == 0 : !byKey && !c.Timer1.isActive();
         if (!ended)
             return;
         release();
@@ -330,11 +329,10 @@ int main(int argc, char **argv)
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
-        log.largestSettledGapMs,
-        percentile(log.skipped, 50), percentile(log.skipped, 90), percentile(log.skipped, 99),
-        log.skipped.empty() ? 0.0 : double(log.skipped.back()), log.wrongWay, restarts, ends,
-        longestStall / 1e6, peakRssMib(), view.width(), view.height(), converted.width(),
-        converted.height(), (long long)shownInRun, (long long)convertedInRun,
+        log.largestSettledGapMs, percentile(log.skipped, 50), percentile(log.skipped, 90),
+        percentile(log.skipped, 99), log.skipped.empty() ? 0.0 : double(log.skipped.back()),
+        log.wrongWay, restarts, ends, longestStall / 1e6, peakRssMib(), view.width(), view.height(),
+        converted.width(), converted.height(), (long long)shownInRun, (long long)convertedInRun,
         paints > 0 ? uiCpuMs / double(paints) : 0.0,
         convertedInRun > 0
             ? (player->convertMilliseconds() - convertMsBefore) / double(convertedInRun)

@@ -53,7 +53,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_scrub CLIP [DRAGS] [DRAG_SECONDS] [FRAMES_PER_SECOND]\n");
+        std::fprintf(
+            stderr, "usage: bench_scrub CLIP [DRAGS] [DRAG_SECONDS] [FRAMES_PER_SECOND]\n");
         return 2;
     }
     const QString clip = QString::fromLocal8Bit(argv[1]);
@@ -112,7 +113,8 @@ int main(int argc, char **argv)
             c.Slider1->setSliderPosition(at);
             runFor(app, moveIntervalMs);
         }
-        shownPerSecond.push_back((changes - changesBefore) / ((clock.nsecsElapsed() - start) / 1e9));
+        shownPerSecond.push_back(
+            (changes - changesBefore) / ((clock.nsecsElapsed() - start) / 1e9));
         // The release: the slider's Change handler asks for the release position.
         awaited = at;
         landedAt = -1;
@@ -130,10 +132,11 @@ int main(int argc, char **argv)
             releaseMs.push_back((landedAt - releasedAt) / 1e6);
         runFor(app, 300);
     }
-    std::printf("{\"clip\": \"%s\", \"frames\": %d, \"drags\": %d, \"drag_s\": %.1f, "
-                "\"thumb_frames_per_s\": %.0f, \"pictures_per_s\": {\"median\": %.1f, \"min\": %.1f}, "
-                "\"pictures_not_passed\": %ld, \"release_ms\": {\"median\": %.1f, \"max\": %.1f}, "
-                "\"releases_lost\": %ld}\n",
+    std::printf(
+        "{\"clip\": \"%s\", \"frames\": %d, \"drags\": %d, \"drag_s\": %.1f, "
+        "\"thumb_frames_per_s\": %.0f, \"pictures_per_s\": {\"median\": %.1f, \"min\": %.1f}, "
+        "\"pictures_not_passed\": %ld, \"release_ms\": {\"median\": %.1f, \"max\": %.1f}, "
+        "\"releases_lost\": %ld}\n",
         qPrintable(clip.section('/', -1)), count, drags, dragMs / 1000.0, speed,
         percentile(shownPerSecond, 50), percentile(shownPerSecond, 0), notPassed,
         percentile(releaseMs, 50), percentile(releaseMs, 100), lost);

@@ -21,45 +21,45 @@ namespace qdv {
 
 namespace {
 
-const QColor kDarkBlue(0, 0, 128);
-const QColor kYellow(255, 255, 0);
-const QColor kCyan(0, 255, 255);
-const QColor kLightBlue(192, 192, 255);
+    const QColor kDarkBlue(0, 0, 128);
+    const QColor kYellow(255, 255, 0);
+    const QColor kCyan(0, 255, 255);
+    const QColor kLightBlue(192, 192, 255);
 
-void colour(QWidget *w, const QColor &text, const QColor *background = nullptr)
-{
-    QPalette pal = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        pal.setColor(group, QPalette::WindowText, text);
-        pal.setColor(group, QPalette::Text, text);
-        if (background) {
-            pal.setColor(group, QPalette::Base, *background);
-            pal.setColor(group, QPalette::Window, *background);
+    void colour(QWidget *w, const QColor &text, const QColor *background = nullptr)
+    {
+        QPalette pal = w->palette();
+        for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            pal.setColor(group, QPalette::WindowText, text);
+            pal.setColor(group, QPalette::Text, text);
+            if (background) {
+                pal.setColor(group, QPalette::Base, *background);
+                pal.setColor(group, QPalette::Window, *background);
+            }
         }
+        w->setPalette(pal);
     }
-    w->setPalette(pal);
-}
 
-template<typename Label = QLabel>
-Label *label(QWidget *parent, const QString &text, const QColor &fg, double l, double t,
-             double w, double h)
-{
-    auto *lbl = new Label(text, parent);
-    lbl->setAlignment(Qt::AlignCenter);
-    lbl->setAttribute(Qt::WA_TranslucentBackground); // transparent background
-    colour(lbl, fg);
-    lbl->setGeometry(twips::rect(l, t, w, h));
-    return lbl;
-}
+    template<typename Label = QLabel>
+    Label *label(QWidget *parent, const QString &text, const QColor &fg, double l, double t,
+        double w, double h)
+    {
+        auto *lbl = new Label(text, parent);
+        lbl->setAlignment(Qt::AlignCenter);
+        lbl->setAttribute(Qt::WA_TranslucentBackground); // transparent background
+        colour(lbl, fg);
+        lbl->setGeometry(twips::rect(l, t, w, h));
+        return lbl;
+    }
 
-const QString kSysInfoError = QStringLiteral("error : can't use sysinfo now.");
+    const QString kSysInfoError = QStringLiteral("error : can't use sysinfo now.");
 
 } // namespace
 
 AboutWindow::AboutWindow()
     : SingleWindow(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
-                   QStringLiteral("Q D Z [Information]"), 4905, 1215)
+            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint,
+        QStringLiteral("Q D Z [Information]"), 4905, 1215)
 {
     setWindowIcon(programIcon());
     QPalette pal = palette();
@@ -84,8 +84,8 @@ AboutWindow::AboutWindow()
 
     // An installed README's address is often wider than the link's place: the
     // label draws its middle left out and opens the whole address.
-    url = label<ElidedLabel>(this, makerUrl(QCoreApplication::applicationDirPath()), kCyan, 360,
-                             600, 3375, 255);
+    url = label<ElidedLabel>(
+        this, makerUrl(QCoreApplication::applicationDirPath()), kCyan, 360, 600, 3375, 255);
     url->setFont(layoutFont(kMsPGothic, 9.75, false));
     url->setCursor(Qt::PointingHandCursor);
     url->setToolTip(QStringLiteral(QDV_MAKER_SITE));
@@ -102,8 +102,8 @@ AboutWindow::AboutWindow()
     lblDescription = label(this, QStringLiteral(QDV_DESCRIPTION), kYellow, 2160, 360, 1965, 330);
     lblTitle = label(this, QStringLiteral("Q D"), kYellow, 840, 120, 765, 360);
     lblTitle->setFont(layoutFont(kMsPGothic, 18, true));
-    lblVersion = label(this, QStringLiteral("v" QDV_VERSION "  " QDV_DATE), kYellow, 2280,
-                       120, 1845, 225);
+    lblVersion
+        = label(this, QStringLiteral("v" QDV_VERSION "  " QDV_DATE), kYellow, 2280, 120, 1845, 225);
 
     setTabOrder(cmdOK, cmdSysInfo);
     setTabOrder(cmdSysInfo, txtUserName);
@@ -144,8 +144,8 @@ void AboutWindow::StartSysInfo()
     try {
         QString path;
         if (GetKeyValue(platform::HKEY_LOCAL_MACHINE,
-                        QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
-                        QStringLiteral("PATH"), path)) {
+                QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"), QStringLiteral("PATH"),
+                path)) {
             // Taken as the tool's path as it stands; a failed start is reported below.
             if (!platform::startProgram(path))
                 throw RuntimeError("file not found");
@@ -153,8 +153,8 @@ void AboutWindow::StartSysInfo()
         }
         QString folder;
         if (GetKeyValue(platform::HKEY_LOCAL_MACHINE,
-                        QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
-                        QStringLiteral("MSINFO"), folder)) {
+                QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools Location"),
+                QStringLiteral("MSINFO"), folder)) {
             const QString tool = folder + QDir::separator() + QStringLiteral("MSINFO32.EXE");
             if (platform::fileExists(tool)) {
                 if (!platform::startProgram(tool))
@@ -168,8 +168,8 @@ void AboutWindow::StartSysInfo()
     }
 }
 
-bool AboutWindow::GetKeyValue(std::int32_t KeyRoot, const QString &KeyName,
-                              const QString &SubKeyRef, QString &KeyVal)
+bool AboutWindow::GetKeyValue(
+    std::int32_t KeyRoot, const QString &KeyName, const QString &SubKeyRef, QString &KeyVal)
 {
     platform::Registry &reg = platform::registry();
     std::int32_t key = 0;
@@ -225,7 +225,7 @@ bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseMove)
             url_MouseMove();
         else if (event->type() == QEvent::MouseButtonRelease
-                 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             url_Click();
     }
     return SingleWindow::eventFilter(watched, event);

@@ -27,8 +27,8 @@ public:
     void Form_MouseMove();
 
     // Reads one registry value as text; true when it was read.
-    static bool GetKeyValue(std::int32_t KeyRoot, const QString &KeyName,
-                            const QString &SubKeyRef, QString &KeyVal);
+    static bool GetKeyValue(
+        std::int32_t KeyRoot, const QString &KeyName, const QString &SubKeyRef, QString &KeyVal);
 
     QLineEdit *txtUserName = nullptr;
     QPushButton *cmdOK = nullptr;

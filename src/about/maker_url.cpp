@@ -14,8 +14,8 @@ QString makerUrl(const QString &programDir)
         return configured;
     const QString installed
         = QDir::cleanPath(programDir + QLatin1Char('/') + QStringLiteral(QDV_INSTALLED_README));
-    const QString readme = QFileInfo::exists(installed) ? installed
-                                                        : QStringLiteral(QDV_SOURCE_README);
+    const QString readme
+        = QFileInfo::exists(installed) ? installed : QStringLiteral(QDV_SOURCE_README);
     return QUrl::fromLocalFile(readme).toString();
 }
 

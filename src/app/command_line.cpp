@@ -12,17 +12,17 @@ namespace qdv {
 
 namespace {
 
-// Exit status for wrong arguments, as command-line tools have it.
-constexpr int wrongArgumentsStatus = 2;
+    // Exit status for wrong arguments, as command-line tools have it.
+    constexpr int wrongArgumentsStatus = 2;
 
-// The options that QGuiApplication takes for itself (-platform offscreen,
-// -display :1, -reverse, ...): accepted here and left to it.
-struct WindowSystemOption
-{
-    const char *name;
-    bool takesValue;
-};
-// clang-format off
+    // The options that QGuiApplication takes for itself (-platform offscreen,
+    // -display :1, -reverse, ...): accepted here and left to it.
+    struct WindowSystemOption
+    {
+        const char *name;
+        bool takesValue;
+    };
+    // clang-format off
 constexpr WindowSystemOption windowSystemOptions[] = {
     {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true},
     {"plugin", true}, {"display", true}, {"geometry", true}, {"qwindowgeometry", true},
@@ -30,35 +30,34 @@ constexpr WindowSystemOption windowSystemOptions[] = {
     {"session", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false},
     {"dograb", false}, {"sync", false},
 };
-// clang-format on
+    // clang-format on
 
-void describeArguments(QCommandLineParser &parser)
-{
-    // -platform and its kind are words after one dash, as Qt reads them.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        QStringLiteral("Steps through a movie frame by frame or second by second."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    for (const WindowSystemOption &o : windowSystemOptions) {
-        QCommandLineOption option(QString::fromLatin1(o.name));
-        if (o.takesValue)
-            option.setValueName(QStringLiteral("value"));
-        option.setFlags(QCommandLineOption::HiddenFromHelp);
-        parser.addOption(option);
+    void describeArguments(QCommandLineParser &parser)
+    {
+        // -platform and its kind are words after one dash, as Qt reads them.
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(
+            QStringLiteral("Steps through a movie frame by frame or second by second."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        for (const WindowSystemOption &o : windowSystemOptions) {
+            QCommandLineOption option(QString::fromLatin1(o.name));
+            if (o.takesValue)
+                option.setValueName(QStringLiteral("value"));
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        parser.addPositionalArgument(QStringLiteral("file"),
+            QStringLiteral("The movie to open at start-up."), QStringLiteral("[file]"));
     }
-    parser.addPositionalArgument(QStringLiteral("file"),
-                                 QStringLiteral("The movie to open at start-up."),
-                                 QStringLiteral("[file]"));
-}
 
-QString fileFrom(const QCommandLineParser &parser)
-{
-    const QStringList names = parser.positionalArguments();
-    if (names.isEmpty() || names.first().isEmpty())
-        return {};
-    return QFileInfo(names.first()).absoluteFilePath();
-}
+    QString fileFrom(const QCommandLineParser &parser)
+    {
+        const QStringList names = parser.positionalArguments();
+        if (names.isEmpty() || names.first().isEmpty())
+            return {};
+        return QFileInfo(names.first()).absoluteFilePath();
+    }
 
 } // namespace
 

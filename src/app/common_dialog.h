@@ -17,7 +17,8 @@ class DialogCancelled : public RuntimeError
 public:
     DialogCancelled()
         : RuntimeError("cancel was selected")
-    {}
+    {
+    }
 };
 
 // The open and colour dialogs behind one object whose settings stay between uses.
@@ -29,7 +30,7 @@ public:
     QString DialogTitle;
     bool CancelError = false;
     int Flags = 0;
-    QString Filter;     // "description|pattern|description|pattern|"
+    QString Filter; // "description|pattern|description|pattern|"
     QString FileName;
     std::int32_t Color = 0; // &H00BBGGRR&
 

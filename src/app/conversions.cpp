@@ -11,21 +11,21 @@ namespace qdv::convert {
 
 namespace {
 
-// Half to even is the default floating-point rounding mode, which nearbyint uses.
-double roundHalfEven(double value)
-{
-    return std::nearbyint(value);
-}
+    // Half to even is the default floating-point rounding mode, which nearbyint uses.
+    double roundHalfEven(double value)
+    {
+        return std::nearbyint(value);
+    }
 
-template<typename Int>
-Int roundToInt(double value)
-{
-    const double r = roundHalfEven(value);
-    if (!std::isfinite(r) || r < double(std::numeric_limits<Int>::min())
-        || r > double(std::numeric_limits<Int>::max()))
-        throw OverflowError();
-    return static_cast<Int>(r);
-}
+    template<typename Int>
+    Int roundToInt(double value)
+    {
+        const double r = roundHalfEven(value);
+        if (!std::isfinite(r) || r < double(std::numeric_limits<Int>::min())
+            || r > double(std::numeric_limits<Int>::max()))
+            throw OverflowError();
+        return static_cast<Int>(r);
+    }
 
 } // namespace
 

@@ -18,6 +18,9 @@ QString doubleToText(double value);
 QString intToText(long long value);
 
 // A truth value in arithmetic: true counts as -1, false as 0.
-constexpr int truth(bool value) { return value ? -1 : 0; }
+constexpr int truth(bool value)
+{
+    return value ? -1 : 0;
+}
 
 } // namespace qdv::convert

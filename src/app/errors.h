@@ -21,7 +21,8 @@ class ConversionError : public RuntimeError
 public:
     ConversionError()
         : RuntimeError("type mismatch")
-    {}
+    {
+    }
 };
 
 // A number that does not fit the integer it is converted to.
@@ -30,7 +31,8 @@ class OverflowError : public RuntimeError
 public:
     OverflowError()
         : RuntimeError("overflow")
-    {}
+    {
+    }
 };
 
 // A control that refuses a value, such as a negative width.
@@ -39,7 +41,8 @@ class InvalidValueError : public RuntimeError
 public:
     InvalidValueError()
         : RuntimeError("invalid property value")
-    {}
+    {
+    }
 };
 
 // The trap at a handler's boundary that does nothing more: the handler ends

@@ -8,7 +8,8 @@ const QString kJsPGothic = QStringLiteral("ＪＳ Ｐゴシック");
 
 void registerFontSubstitutes()
 {
-    const QStringList standIns = {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
+    const QStringList standIns
+        = { QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP") };
     QFont::insertSubstitutions(kMsPGothic, standIns);
     QFont::insertSubstitutions(kJsPGothic, standIns);
 }

@@ -10,8 +10,8 @@
 
 namespace qdv {
 
-SingleWindow::SingleWindow(Qt::WindowFlags flags, const QString &caption,
-                           double clientWidthTwips, double clientHeightTwips)
+SingleWindow::SingleWindow(Qt::WindowFlags flags, const QString &caption, double clientWidthTwips,
+    double clientHeightTwips)
     : QWidget(nullptr, flags)
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -11,7 +11,7 @@ class SingleWindow : public QWidget
 {
 public:
     SingleWindow(Qt::WindowFlags flags, const QString &caption, double clientWidthTwips,
-                 double clientHeightTwips);
+        double clientHeightTwips);
     ~SingleWindow() override;
 
 protected:

@@ -15,80 +15,122 @@ namespace qdv::windows {
 
 namespace {
 
-template<typename Window>
-struct Slot
-{
-    QPointer<Window> window;
-
-    bool exists() const { return !window.isNull(); }
-
-    template<typename... Args>
-    Window &get(Args &&...args)
+    template<typename Window>
+    struct Slot
     {
-        if (!window)
-            window = new Window(std::forward<Args>(args)...);
-        return *window;
+        QPointer<Window> window;
+
+        bool exists() const { return !window.isNull(); }
+
+        template<typename... Args>
+        Window &get(Args &&...args)
+        {
+            if (!window)
+                window = new Window(std::forward<Args>(args)...);
+            return *window;
+        }
+
+        void unload()
+        {
+            // Forget first, so that anything the destruction sets off builds a new window.
+            Window *w = window.data();
+            window.clear();
+            delete w;
+        }
+
+        bool forget(QWidget *w)
+        {
+            if (window.data() != w)
+                return false;
+            window.clear();
+            return true;
+        }
+    };
+
+    Slot<Controller> s_controller;
+    Slot<DisplayWindow> s_wmp;
+    Slot<OptionWindow> s_wmpcontroller;
+    Slot<AboutWindow> s_about;
+    Slot<GapsWindow> s_gaps;
+
+    // exit(), not quit(): Qt's quit() would close every window first.
+    void exitProgram()
+    {
+        QCoreApplication::exit(0);
     }
 
-    void unload()
+    PlayerFactory &playerFactory()
     {
-        // Forget first, so that anything the destruction sets off builds a new window.
-        Window *w = window.data();
-        window.clear();
-        delete w;
+        static PlayerFactory factory = createPlayer;
+        return factory;
     }
 
-    bool forget(QWidget *w)
+    std::function<void()> &endHandler()
     {
-        if (window.data() != w)
-            return false;
-        window.clear();
-        return true;
+        static std::function<void()> handler = exitProgram;
+        return handler;
     }
-};
-
-Slot<Controller> s_controller;
-Slot<DisplayWindow> s_wmp;
-Slot<OptionWindow> s_wmpcontroller;
-Slot<AboutWindow> s_about;
-Slot<GapsWindow> s_gaps;
-
-// exit(), not quit(): Qt's quit() would close every window first.
-void exitProgram()
-{
-    QCoreApplication::exit(0);
-}
-
-PlayerFactory &playerFactory()
-{
-    static PlayerFactory factory = createPlayer;
-    return factory;
-}
-
-std::function<void()> &endHandler()
-{
-    static std::function<void()> handler = exitProgram;
-    return handler;
-}
 
 } // namespace
 
-Controller &controller() { return s_controller.get(); }
-DisplayWindow &wmp() { return s_wmp.get(playerFactory()); }
-OptionWindow &wmpcontroller() { return s_wmpcontroller.get(); }
-AboutWindow &about() { return s_about.get(); }
-GapsWindow &gaps() { return s_gaps.get(); }
+Controller &controller()
+{
+    return s_controller.get();
+}
+DisplayWindow &wmp()
+{
+    return s_wmp.get(playerFactory());
+}
+OptionWindow &wmpcontroller()
+{
+    return s_wmpcontroller.get();
+}
+AboutWindow &about()
+{
+    return s_about.get();
+}
+GapsWindow &gaps()
+{
+    return s_gaps.get();
+}
 
-bool controllerExists() { return s_controller.exists(); }
-bool wmpExists() { return s_wmp.exists(); }
-bool wmpcontrollerExists() { return s_wmpcontroller.exists(); }
-bool aboutExists() { return s_about.exists(); }
-bool gapsExists() { return s_gaps.exists(); }
+bool controllerExists()
+{
+    return s_controller.exists();
+}
+bool wmpExists()
+{
+    return s_wmp.exists();
+}
+bool wmpcontrollerExists()
+{
+    return s_wmpcontroller.exists();
+}
+bool aboutExists()
+{
+    return s_about.exists();
+}
+bool gapsExists()
+{
+    return s_gaps.exists();
+}
 
-void unloadWmp() { s_wmp.unload(); }
-void unloadWmpcontroller() { s_wmpcontroller.unload(); }
-void unloadAbout() { s_about.unload(); }
-void unloadGaps() { s_gaps.unload(); }
+void unloadWmp()
+{
+    s_wmp.unload();
+}
+void unloadWmpcontroller()
+{
+    s_wmpcontroller.unload();
+}
+void unloadAbout()
+{
+    s_about.unload();
+}
+void unloadGaps()
+{
+    s_gaps.unload();
+}
 
 void forget(QWidget *window)
 {
@@ -96,7 +138,10 @@ void forget(QWidget *window)
         || s_about.forget(window) || s_gaps.forget(window);
 }
 
-void endProgram() { endHandler()(); }
+void endProgram()
+{
+    endHandler()();
+}
 
 void setEndProgramHandler(std::function<void()> handler)
 {

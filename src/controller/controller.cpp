@@ -25,8 +25,8 @@ Controller::Controller()
     // its own program: those lack a task bar entry, and a controller minimized
     // by the window manager must stay reachable.
     : QWidget(nullptr,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint)
 {
     registerFontSubstitutes();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -57,7 +57,7 @@ void Controller::connectHandlers()
     connect(showtop, &QPushButton::clicked, this, [this] { showtop_Click(); });
     connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 
-    for (ImageControl *image : {Image3, Image5, Image4}) {
+    for (ImageControl *image : { Image3, Image5, Image4 }) {
         connect(image, &ImageControl::mouseDown, image, [image] { image->setBorderStyle(1); });
         connect(image, &ImageControl::mouseUp, image, [image] { image->setBorderStyle(0); });
     }
@@ -87,7 +87,7 @@ void Controller::connectHandlers()
     // A drag reports its new value when the thumb is released.
     Slider1->setTracking(false);
     connect(Slider1, &QSlider::rangeChanged, Slider1,
-            [this](int, int max) { Slider1->setTickInterval(std::max(1, max / 20)); });
+        [this](int, int max) { Slider1->setTickInterval(std::max(1, max / 20)); });
 
     connect(timerplay, &QPushButton::clicked, this, [this] { timerplay_Click(); });
     connect(timerint, &QLineEdit::textChanged, this, [this] { timerint_Change(); });
@@ -126,8 +126,10 @@ bool Controller::eventFilter(QObject *watched, QEvent *event)
             backf_MouseUp();
     } else if (watched == Slider1 && up && Slider1->isEnabled()) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton && Slider1->rect().contains(mouse->position().toPoint()))
-            QMetaObject::invokeMethod(this, [this] { Slider1_Click(); }, Qt::QueuedConnection);
+        if (mouse->button() == Qt::LeftButton
+            && Slider1->rect().contains(mouse->position().toPoint()))
+            QMetaObject::invokeMethod(
+                this, [this] { Slider1_Click(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

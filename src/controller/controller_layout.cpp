@@ -13,43 +13,43 @@ namespace qdv {
 
 namespace {
 
-enum class Kind { Button, Check, Frame, Text, Slider, Label, Picture, Image };
-enum class Font { Default, MsP9Bold, MsP975Bold, MsP12Bold, JsP9 };
+    enum class Kind { Button, Check, Frame, Text, Slider, Label, Picture, Image };
+    enum class Font { Default, MsP9Bold, MsP975Bold, MsP12Bold, JsP9 };
 
-struct Rgb
-{
-    int r, g, b;
-};
+    struct Rgb
+    {
+        int r, g, b;
+    };
 
-// Flags of a row.
-enum : unsigned {
-    Disabled = 1,
-    Locked = 2,    // read-only text
-    Centred = 4,   // text centred
-    Arrow = 8,     // arrow mouse pointer
-    Checked = 16,
-    Invisible = 32,
-};
+    // Flags of a row.
+    enum : unsigned {
+        Disabled = 1,
+        Locked = 2, // read-only text
+        Centred = 4, // text centred
+        Arrow = 8, // arrow mouse pointer
+        Checked = 16,
+        Invisible = 32,
+    };
 
-struct Row
-{
-    const char *name;
-    Kind kind;
-    const char *container; // nullptr: the window
-    int left, top, width, height;
-    const char *text;
-    const char *toolTip;
-    Font font;
-    std::optional<Rgb> background;
-    std::optional<Rgb> foreground;
-    unsigned flags;
-};
+    struct Row
+    {
+        const char *name;
+        Kind kind;
+        const char *container; // nullptr: the window
+        int left, top, width, height;
+        const char *text;
+        const char *toolTip;
+        Font font;
+        std::optional<Rgb> background;
+        std::optional<Rgb> foreground;
+        unsigned flags;
+    };
 
-constexpr Rgb kBlack{0, 0, 0};
-constexpr Rgb kGrey{192, 192, 192};
+    constexpr Rgb kBlack { 0, 0, 0 };
+    constexpr Rgb kGrey { 192, 192, 192 };
 
-// The window's controls in the order it defines them; places are twips in the container.
-// clang-format off
+    // The window's controls in the order it defines them; places are twips in the container.
+    // clang-format off
 const Row kLayout[] = {
     {"Command4", Kind::Button, nullptr, 3030, 2400, 3350, 255, "hide controls", nullptr, Font::Default, {}, {}, 0},
     {"dispstyle", Kind::Check, nullptr, 120, 1650, 1860, 255, "set display style", nullptr, Font::MsP9Bold, kGrey, kBlack, Checked},
@@ -84,28 +84,28 @@ const Row kLayout[] = {
     {"Label4", Kind::Label, "Frame1", 120, 960, 975, 255, "all [frames]", nullptr, Font::Default, {}, {}, 0},
     {"Label3", Kind::Label, "Frame1", 120, 240, 2415, 255, "current position [frames]", nullptr, Font::Default, {}, {}, 0},
 };
-// clang-format on
+    // clang-format on
 
-// For screen readers: a text box is named by the label beside it (the
-// label's buddy, so the name follows the label's text, unit included), and a
-// control with no text of its own by the name here.
-struct Buddy
-{
-    const char *label, *control;
-};
-// clang-format off
+    // For screen readers: a text box is named by the label beside it (the
+    // label's buddy, so the name follows the label's text, unit included), and a
+    // control with no text of its own by the name here.
+    struct Buddy
+    {
+        const char *label, *control;
+    };
+    // clang-format off
 const Buddy kBuddies[] = {
     {"Label3", "CurrentPosition"},
     {"Label4", "selectionend"},
     {"Label5", "changeapart"},
     {"Label10", "timerint"},
 };
-// clang-format on
-struct AccessibleName
-{
-    const char *control, *name;
-};
-// clang-format off
+    // clang-format on
+    struct AccessibleName
+    {
+        const char *control, *name;
+    };
+    // clang-format off
 const AccessibleName kAccessibleNames[] = {
     {"slidervalue", "position to set"},
     {"ofilename", "file name"},
@@ -115,108 +115,109 @@ const AccessibleName kAccessibleNames[] = {
     {"Image5", "pause"},
     {"Image4", "stop"},
 };
-// clang-format on
+    // clang-format on
 
-void nameForScreenReaders(const QHash<QString, QWidget *> &made)
-{
-    for (const Buddy &b : kBuddies)
-        qobject_cast<QLabel *>(made.value(QString::fromLatin1(b.label)))
-            ->setBuddy(made.value(QString::fromLatin1(b.control)));
-    for (const AccessibleName &n : kAccessibleNames)
-        made.value(QString::fromLatin1(n.control))->setAccessibleName(QString::fromUtf8(n.name));
-}
+    void nameForScreenReaders(const QHash<QString, QWidget *> &made)
+    {
+        for (const Buddy &b : kBuddies)
+            qobject_cast<QLabel *>(made.value(QString::fromLatin1(b.label)))
+                ->setBuddy(made.value(QString::fromLatin1(b.control)));
+        for (const AccessibleName &n : kAccessibleNames)
+            made.value(QString::fromLatin1(n.control))
+                ->setAccessibleName(QString::fromUtf8(n.name));
+    }
 
-QFont fontFor(Font font, const QFont &windowFont)
-{
-    switch (font) {
-    case Font::MsP9Bold:
-        return layoutFont(kMsPGothic, 9, true);
-    case Font::MsP975Bold:
-        return layoutFont(kMsPGothic, 9.75, true);
-    case Font::MsP12Bold:
-        return layoutFont(kMsPGothic, 12, true);
-    case Font::JsP9:
-        return layoutFont(kJsPGothic, 9, false);
-    case Font::Default:
-        break;
-    }
-    return windowFont;
-}
-
-QWidget *makeWidget(const Row &row, QWidget *parent)
-{
-    const QString text = QString::fromUtf8(row.text ? row.text : "");
-    switch (row.kind) {
-    case Kind::Button:
-        return new CaptionButton(text, parent);
-    case Kind::Check: {
-        auto *box = new QCheckBox(text, parent);
-        box->setChecked(row.flags & Checked);
-        return box;
-    }
-    case Kind::Frame:
-        return new FrameBox(text, parent);
-    case Kind::Text: {
-        auto *edit = new QLineEdit(parent);
-        edit->setMaxLength(std::numeric_limits<int>::max());
-        edit->setText(text);
-        edit->setReadOnly(row.flags & Locked);
-        if (row.flags & Locked)
-            edit->setFocusPolicy(Qt::ClickFocus); // a readout: selectable, not a Tab stop
-        if (row.flags & Centred)
-            edit->setAlignment(Qt::AlignCenter);
-        return edit;
-    }
-    case Kind::Slider: {
-        auto *slider = new QSlider(Qt::Horizontal, parent);
-        slider->setRange(0, 10);
-        slider->setTickPosition(QSlider::TicksBelow);
-        slider->setTickInterval(1);
-        return slider;
-    }
-    case Kind::Label: {
-        auto *label = new QLabel(text, parent);
-        if (row.flags & Centred)
-            label->setAlignment(Qt::AlignCenter);
-        return label;
-    }
-    case Kind::Picture:
-        return new QWidget(parent);
-    case Kind::Image:
-        return new ImageControl(parent);
-    }
-    return nullptr;
-}
-
-void applyColours(QWidget *widget, const Row &row)
-{
-    if (!row.background && !row.foreground)
-        return;
-    QPalette pal = widget->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        if (row.background) {
-            const QColor bg(row.background->r, row.background->g, row.background->b);
-            pal.setColor(group, QPalette::Window, bg);
-            pal.setColor(group, QPalette::Base, bg);
-            pal.setColor(group, QPalette::Button, bg);
+    QFont fontFor(Font font, const QFont &windowFont)
+    {
+        switch (font) {
+        case Font::MsP9Bold:
+            return layoutFont(kMsPGothic, 9, true);
+        case Font::MsP975Bold:
+            return layoutFont(kMsPGothic, 9.75, true);
+        case Font::MsP12Bold:
+            return layoutFont(kMsPGothic, 12, true);
+        case Font::JsP9:
+            return layoutFont(kJsPGothic, 9, false);
+        case Font::Default:
+            break;
         }
-        if (row.foreground) {
-            const QColor fg(row.foreground->r, row.foreground->g, row.foreground->b);
-            pal.setColor(group, QPalette::WindowText, fg);
-            pal.setColor(group, QPalette::Text, fg);
-            pal.setColor(group, QPalette::ButtonText, fg);
-        }
+        return windowFont;
     }
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
 
-template<typename T>
-void bind(T *&member, const QHash<QString, QWidget *> &made, const char *name)
-{
-    member = qobject_cast<T *>(made.value(QString::fromLatin1(name)));
-    Q_ASSERT(member);
-}
+    QWidget *makeWidget(const Row &row, QWidget *parent)
+    {
+        const QString text = QString::fromUtf8(row.text ? row.text : "");
+        switch (row.kind) {
+        case Kind::Button:
+            return new CaptionButton(text, parent);
+        case Kind::Check: {
+            auto *box = new QCheckBox(text, parent);
+            box->setChecked(row.flags & Checked);
+            return box;
+        }
+        case Kind::Frame:
+            return new FrameBox(text, parent);
+        case Kind::Text: {
+            auto *edit = new QLineEdit(parent);
+            edit->setMaxLength(std::numeric_limits<int>::max());
+            edit->setText(text);
+            edit->setReadOnly(row.flags & Locked);
+            if (row.flags & Locked)
+                edit->setFocusPolicy(Qt::ClickFocus); // a readout: selectable, not a Tab stop
+            if (row.flags & Centred)
+                edit->setAlignment(Qt::AlignCenter);
+            return edit;
+        }
+        case Kind::Slider: {
+            auto *slider = new QSlider(Qt::Horizontal, parent);
+            slider->setRange(0, 10);
+            slider->setTickPosition(QSlider::TicksBelow);
+            slider->setTickInterval(1);
+            return slider;
+        }
+        case Kind::Label: {
+            auto *label = new QLabel(text, parent);
+            if (row.flags & Centred)
+                label->setAlignment(Qt::AlignCenter);
+            return label;
+        }
+        case Kind::Picture:
+            return new QWidget(parent);
+        case Kind::Image:
+            return new ImageControl(parent);
+        }
+        return nullptr;
+    }
+
+    void applyColours(QWidget *widget, const Row &row)
+    {
+        if (!row.background && !row.foreground)
+            return;
+        QPalette pal = widget->palette();
+        for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
+            if (row.background) {
+                const QColor bg(row.background->r, row.background->g, row.background->b);
+                pal.setColor(group, QPalette::Window, bg);
+                pal.setColor(group, QPalette::Base, bg);
+                pal.setColor(group, QPalette::Button, bg);
+            }
+            if (row.foreground) {
+                const QColor fg(row.foreground->r, row.foreground->g, row.foreground->b);
+                pal.setColor(group, QPalette::WindowText, fg);
+                pal.setColor(group, QPalette::Text, fg);
+                pal.setColor(group, QPalette::ButtonText, fg);
+            }
+        }
+        widget->setPalette(pal);
+        widget->setAutoFillBackground(true);
+    }
+
+    template<typename T>
+    void bind(T *&member, const QHash<QString, QWidget *> &made, const char *name)
+    {
+        member = qobject_cast<T *>(made.value(QString::fromLatin1(name)));
+        Q_ASSERT(member);
+    }
 
 } // namespace
 
@@ -280,9 +281,9 @@ void Controller::buildLayout()
     Image4->setPixmap(transportPicture(TransportSymbol::Stop));
 
     // The window's own buttons and the display-style box lie over the frames.
-    for (QWidget *w : {static_cast<QWidget *>(opendlg), static_cast<QWidget *>(showtop),
-                       static_cast<QWidget *>(aboutbutton), static_cast<QWidget *>(exit),
-                       static_cast<QWidget *>(dispstyle), static_cast<QWidget *>(Command4)})
+    for (QWidget *w : { static_cast<QWidget *>(opendlg), static_cast<QWidget *>(showtop),
+             static_cast<QWidget *>(aboutbutton), static_cast<QWidget *>(exit),
+             static_cast<QWidget *>(dispstyle), static_cast<QWidget *>(Command4) })
         w->raise();
 
     setTabOrderByPlace();
@@ -298,9 +299,24 @@ void Controller::buildLayout()
 void Controller::setTabOrderByPlace()
 {
     QWidget *const order[] = {
-        Image3, Image5, Image4, dispstyle,
-        changeapart, timerplay, timerint, slidervalue, Command2, backf, Slider1, nextf,
-        opendlg, showtop, Command1, aboutbutton, exit, Command4,
+        Image3,
+        Image5,
+        Image4,
+        dispstyle,
+        changeapart,
+        timerplay,
+        timerint,
+        slidervalue,
+        Command2,
+        backf,
+        Slider1,
+        nextf,
+        opendlg,
+        showtop,
+        Command1,
+        aboutbutton,
+        exit,
+        Command4,
     };
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);

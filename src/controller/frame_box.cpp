@@ -7,9 +7,9 @@
 namespace qdv {
 
 namespace {
-// Where the caption starts on the line, and the gap left round it.
-constexpr int kCaptionLeftPx = 6;
-constexpr int kCaptionGapPx = 2;
+    // Where the caption starts on the line, and the gap left round it.
+    constexpr int kCaptionLeftPx = 6;
+    constexpr int kCaptionGapPx = 2;
 } // namespace
 
 void FrameBox::paintEvent(QPaintEvent *)
@@ -24,10 +24,10 @@ void FrameBox::paintEvent(QPaintEvent *)
     if (title().isEmpty())
         return;
     const QRect caption(kCaptionLeftPx, 0, metrics.horizontalAdvance(title()) + 2 * kCaptionGapPx,
-                        metrics.height());
+        metrics.height());
     painter.fillRect(caption, palette().window());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::WindowText));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine, title());
 }
 

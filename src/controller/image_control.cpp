@@ -12,53 +12,53 @@ namespace qdv {
 
 namespace {
 
-// The keys that press a focused picture, as they press a button.
-bool isPressKey(const QKeyEvent *event)
-{
-    return event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier
-        ? event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
-            || event->key() == Qt::Key_Enter
-        : false;
-}
-
-// What a screen reader reads of a picture: a button, with a press action.
-class ImageControlAccessible : public QAccessibleWidget
-{
-public:
-    explicit ImageControlAccessible(ImageControl *image)
-        : QAccessibleWidget(image, QAccessible::Button)
+    // The keys that press a focused picture, as they press a button.
+    bool isPressKey(const QKeyEvent *event)
     {
+        return event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier
+            ? event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                || event->key() == Qt::Key_Enter
+            : false;
     }
 
-    QString text(QAccessible::Text t) const override
+    // What a screen reader reads of a picture: a button, with a press action.
+    class ImageControlAccessible : public QAccessibleWidget
     {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return widget()->toolTip();
-        return QAccessibleWidget::text(t);
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &action) override
-    {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
+    public:
+        explicit ImageControlAccessible(ImageControl *image)
+            : QAccessibleWidget(image, QAccessible::Button)
+        {
         }
-        if (widget()->isEnabled())
-            static_cast<ImageControl *>(widget())->press();
-    }
-};
 
-QAccessibleInterface *imageControlAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String(ImageControl::staticMetaObject.className()))
-        return new ImageControlAccessible(static_cast<ImageControl *>(object));
-    return nullptr;
-}
+        QString text(QAccessible::Text t) const override
+        {
+            if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+                return widget()->toolTip();
+            return QAccessibleWidget::text(t);
+        }
+
+        QStringList actionNames() const override
+        {
+            return QStringList { pressAction() } + QAccessibleWidget::actionNames();
+        }
+
+        void doAction(const QString &action) override
+        {
+            if (action != pressAction()) {
+                QAccessibleWidget::doAction(action);
+                return;
+            }
+            if (widget()->isEnabled())
+                static_cast<ImageControl *>(widget())->press();
+        }
+    };
+
+    QAccessibleInterface *imageControlAccessible(const QString &className, QObject *object)
+    {
+        if (className == QLatin1String(ImageControl::staticMetaObject.className()))
+            return new ImageControlAccessible(static_cast<ImageControl *>(object));
+        return nullptr;
+    }
 
 } // namespace
 
@@ -178,7 +178,8 @@ QPixmap transportPicture(TransportSymbol symbol)
     const int cx = width / 2, cy = height / 2;
     switch (symbol) {
     case TransportSymbol::Play: {
-        const QPoint triangle[] = {QPoint(cx - 4, cy - 5), QPoint(cx + 5, cy), QPoint(cx - 4, cy + 5)};
+        const QPoint triangle[]
+            = { QPoint(cx - 4, cy - 5), QPoint(cx + 5, cy), QPoint(cx - 4, cy + 5) };
         p.drawPolygon(triangle, 3);
         break;
     }

@@ -17,19 +17,29 @@ namespace qdv {
 
 namespace {
 
-enum class KeyAction { Forward, Back, Forward10, Back10, FrameForward, FrameBack, PlayPause, First, Last };
+    enum class KeyAction {
+        Forward,
+        Back,
+        Forward10,
+        Back10,
+        FrameForward,
+        FrameBack,
+        PlayPause,
+        First,
+        Last
+    };
 
-struct KeyRow
-{
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    KeyAction action;
-};
+    struct KeyRow
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        KeyAction action;
+    };
 
-// Shift+arrow steps ten times the step size; the one-frame keys ignore the unit.
-constexpr double bigStepTimes = 10;
+    // Shift+arrow steps ten times the step size; the one-frame keys ignore the unit.
+    constexpr double bigStepTimes = 10;
 
-// clang-format off
+    // clang-format off
 const KeyRow kKeys[] = {
     {Qt::Key_Right, Qt::NoModifier, KeyAction::Forward},
     {Qt::Key_Left, Qt::NoModifier, KeyAction::Back},
@@ -41,24 +51,25 @@ const KeyRow kKeys[] = {
     {Qt::Key_Home, Qt::NoModifier, KeyAction::First},
     {Qt::Key_End, Qt::NoModifier, KeyAction::Last},
 };
-// clang-format on
+    // clang-format on
 
-const KeyRow *findKey(const QKeyEvent *event)
-{
-    // The keypad's arrows, Home and End count as the others.
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    for (const KeyRow &row : kKeys) {
-        if (row.key == event->key() && row.modifiers == modifiers)
-            return &row;
+    const KeyRow *findKey(const QKeyEvent *event)
+    {
+        // The keypad's arrows, Home and End count as the others.
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        for (const KeyRow &row : kKeys) {
+            if (row.key == event->key() && row.modifiers == modifiers)
+                return &row;
+        }
+        return nullptr;
     }
-    return nullptr;
-}
 
-// A focused button or picture keeps Space for pressing itself.
-bool spaceBelongsTo(const QWidget *focus)
-{
-    return qobject_cast<const QAbstractButton *>(focus) || qobject_cast<const ImageControl *>(focus);
-}
+    // A focused button or picture keeps Space for pressing itself.
+    bool spaceBelongsTo(const QWidget *focus)
+    {
+        return qobject_cast<const QAbstractButton *>(focus)
+            || qobject_cast<const ImageControl *>(focus);
+    }
 
 } // namespace
 

@@ -16,21 +16,21 @@ namespace qdv {
 using namespace convert;
 
 namespace {
-double valueOf(const QLineEdit *box)
-{
-    return textToDouble(box->text());
-}
+    double valueOf(const QLineEdit *box)
+    {
+        return textToDouble(box->text());
+    }
 
-// A step's target as a whole position: beyond the 32-bit range it is simply
-// past the end (or below the start), as the slider and the end tests take it.
-std::int32_t clampedPosition(double target)
-{
-    constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr double highest = std::numeric_limits<std::int32_t>::max();
-    if (std::isnan(target))
-        throw InvalidValueError();
-    return doubleToInt32(std::clamp(target, lowest, highest));
-}
+    // A step's target as a whole position: beyond the 32-bit range it is simply
+    // past the end (or below the start), as the slider and the end tests take it.
+    std::int32_t clampedPosition(double target)
+    {
+        constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+        constexpr double highest = std::numeric_limits<std::int32_t>::max();
+        if (std::isnan(target))
+            throw InvalidValueError();
+        return doubleToInt32(std::clamp(target, lowest, highest));
+    }
 } // namespace
 
 // Ends timed stepping and gives play, pause and stop back: whatever ended the
@@ -51,7 +51,11 @@ void Controller::showStepMessage(const QString &text)
     struct Open
     {
         int &count;
-        explicit Open(int &c) : count(c) { ++count; }
+        explicit Open(int &c)
+            : count(c)
+        {
+            ++count;
+        }
         ~Open() { --count; }
     } open(m_openBoxes);
     messageBox(text);

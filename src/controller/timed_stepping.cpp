@@ -110,7 +110,7 @@ void Controller::watchUserChanges()
     for (QAbstractButton *button : findChildren<QAbstractButton *>())
         connect(button, &QAbstractButton::clicked, this, [this] { userChangedControl(); });
     connect(Slider1, &QSlider::actionTriggered, this, [this] { userChangedControl(); });
-    for (ImageControl *image : {Image3, Image5, Image4})
+    for (ImageControl *image : { Image3, Image5, Image4 })
         connect(image, &ImageControl::click, this, [this] { userChangedControl(); });
 }
 

@@ -10,10 +10,11 @@ std::int32_t SetTopmost(QWidget &window, std::int16_t &flag)
     using namespace platform;
     switch (flag) {
     case 1:
-        return SetWindowPos(&window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+        return SetWindowPos(
+            &window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     case 0:
-        return SetWindowPos(&window, HWND_NOTOPMOST, 0, 0, 0, 0,
-                            SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+        return SetWindowPos(
+            &window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
     default:
         return 0;
     }

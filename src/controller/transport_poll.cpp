@@ -2,10 +2,10 @@
 #include "controller.h"
 
 #include "conversions.h"
-#include "player.h"
 #include "display.h"
 #include "errors.h"
 #include "message_box.h"
+#include "player.h"
 #include "show_to_front.h"
 #include "windows.h"
 
@@ -65,7 +65,7 @@ void Controller::opendlg_Click()
         dlgCommonDialog.DialogTitle = QStringLiteral("open file");
         dlgCommonDialog.CancelError = true;
         dlgCommonDialog.Flags = CommonDialog::OFN_OVERWRITEPROMPT | CommonDialog::OFN_HIDEREADONLY
-                                | CommonDialog::OFN_PATHMUSTEXIST;
+            | CommonDialog::OFN_PATHMUSTEXIST;
         dlgCommonDialog.Filter = QStringLiteral("All(*.*)|*.*|MPG(*.mpg)|*.mpg|AVI(*.avi)|*.avi|");
         dlgCommonDialog.ShowOpen();
     } catch (const std::exception &) {
@@ -123,8 +123,8 @@ void Controller::reportRefusedFile(const QString &path, const QString &reason)
     } catch (const std::exception &error) {
         endHandler(__func__, error);
     }
-    const QString text =
-        QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
+    const QString text
+        = QStringLiteral("cannot open %1: %2").arg(QFileInfo(path).fileName(), reason);
     messageBox(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 

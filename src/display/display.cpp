@@ -12,23 +12,23 @@
 #include "display_placement.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <QScreen>
-#include <QResizeEvent>
 
 namespace qdv {
 
 namespace {
-// How long the window manager may take to frame the windows after the first
-// showing, and how often to look.
-constexpr int kFrameWaitMs = 1000;
-constexpr int kFrameLookMs = 20;
-// A frame that is not known yet (the window manager has not framed the window)
-// is taken as this, a little larger than common title bars and borders: a
-// window placed beside it may leave a gap, never overlap it.
-constexpr QMargins kFrameGuess(2, 30, 2, 6);
+    // How long the window manager may take to frame the windows after the first
+    // showing, and how often to look.
+    constexpr int kFrameWaitMs = 1000;
+    constexpr int kFrameLookMs = 20;
+    // A frame that is not known yet (the window manager has not framed the window)
+    // is taken as this, a little larger than common title bars and borders: a
+    // window placed beside it may leave a gap, never overlap it.
+    constexpr QMargins kFrameGuess(2, 30, 2, 6);
 } // namespace
 
 using convert::doubleToInt16;
@@ -91,7 +91,8 @@ QSize DisplayWindow::frameExtra() const
 float DisplayWindow::Width() const
 {
     const int outer = width() + frameExtra().width();
-    return outer == twips::toPixels(m_writtenWidth) ? m_writtenWidth : float(twips::fromPixels(outer));
+    return outer == twips::toPixels(m_writtenWidth) ? m_writtenWidth
+                                                    : float(twips::fromPixels(outer));
 }
 
 float DisplayWindow::Height() const
@@ -100,8 +101,14 @@ float DisplayWindow::Height() const
     return outer == twips::toPixels(m_writtenHeight) ? m_writtenHeight
                                                      : float(twips::fromPixels(outer));
 }
-float DisplayWindow::ScaleWidth() const { return twips::fromPixels(width()); }
-float DisplayWindow::ScaleHeight() const { return twips::fromPixels(height()); }
+float DisplayWindow::ScaleWidth() const
+{
+    return twips::fromPixels(width());
+}
+float DisplayWindow::ScaleHeight() const
+{
+    return twips::fromPixels(height());
+}
 
 // The outer size written is a wish: the window takes it as far as its room
 // allows (the available area of the screen beside the controller) and shows
@@ -115,7 +122,8 @@ void DisplayWindow::setWidth(float twipsValue)
     if (twipsValue != m_writtenWidth)
         m_room = QRect(); // a new size is wanted: the room is looked for again
     m_writtenWidth = twipsValue;
-    const int client = std::max(0, std::min(twips::toPixels(twipsValue), room().width()) - frameAllowance().width());
+    const int client = std::max(
+        0, std::min(twips::toPixels(twipsValue), room().width()) - frameAllowance().width());
     resize(client, height());
     keepInRoom();
     resizeIfChanged();
@@ -130,7 +138,8 @@ void DisplayWindow::setHeight(float twipsValue)
     if (twipsValue != m_writtenHeight)
         m_room = QRect();
     m_writtenHeight = twipsValue;
-    const int client = std::max(0, std::min(twips::toPixels(twipsValue), room().height()) - frameAllowance().height());
+    const int client = std::max(
+        0, std::min(twips::toPixels(twipsValue), room().height()) - frameAllowance().height());
     resize(width(), client);
     keepInRoom();
     resizeIfChanged();
@@ -165,15 +174,16 @@ QSize DisplayWindow::frameAllowance() const
     if (!c.isVisible())
         return own;
     const QSize controllers = c.frameGeometry().size() - c.size();
-    return controllers.isNull() ? c.geometry().marginsAdded(kFrameGuess).size() - c.size() : controllers;
+    return controllers.isNull() ? c.geometry().marginsAdded(kFrameGuess).size() - c.size()
+                                : controllers;
 }
 
 // The outer size last written, in pixels; the window's own where none was.
 QSize DisplayWindow::wantedFrame() const
 {
     const QSize now = size() + frameAllowance();
-    return {m_writtenWidth >= 0 ? twips::toPixels(m_writtenWidth) : now.width(),
-            m_writtenHeight >= 0 ? twips::toPixels(m_writtenHeight) : now.height()};
+    return { m_writtenWidth >= 0 ? twips::toPixels(m_writtenWidth) : now.width(),
+        m_writtenHeight >= 0 ? twips::toPixels(m_writtenHeight) : now.height() };
 }
 
 QRect DisplayWindow::room()
@@ -205,28 +215,31 @@ void DisplayWindow::placeWhenFramed()
 {
     auto *timer = new QTimer(this);
     timer->setInterval(kFrameLookMs);
-    connect(timer, &QTimer::timeout, this, [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
-        --tries;
-        if (!m_framedPlaceChecked) {
-            // Placed before the frames were known: placed again if the real frames
-            // leave the screen or meet.
-            const bool framed = !frameExtra().isNull()
-                                && (!windows::controllerExists() || !windows::controller().isVisible()
-                                    || windows::controller().frameGeometry() != windows::controller().geometry());
-            if (framed || tries <= 0) {
-                m_framedPlaceChecked = true;
-                const QRect frame = frameGeometry();
-                if (!availableArea().contains(frame) || frame.intersects(controllerFrame()))
-                    placeBesideController(true);
+    connect(timer, &QTimer::timeout, this,
+        [this, timer, tries = kFrameWaitMs / kFrameLookMs]() mutable {
+            --tries;
+            if (!m_framedPlaceChecked) {
+                // Placed before the frames were known: placed again if the real frames
+                // leave the screen or meet.
+                const bool framed = !frameExtra().isNull()
+                    && (!windows::controllerExists() || !windows::controller().isVisible()
+                        || windows::controller().frameGeometry()
+                            != windows::controller().geometry());
+                if (framed || tries <= 0) {
+                    m_framedPlaceChecked = true;
+                    const QRect frame = frameGeometry();
+                    if (!availableArea().contains(frame) || frame.intersects(controllerFrame()))
+                        placeBesideController(true);
+                }
+            } else if (geometry().topLeft() != m_placedAt + frameOffset()) {
+                moveFrameTo(
+                    m_placedAt); // a window manager busy with the first map placed it on its own
             }
-        } else if (geometry().topLeft() != m_placedAt + frameOffset()) {
-            moveFrameTo(m_placedAt); // a window manager busy with the first map placed it on its own
-        }
-        if (tries <= 0) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+            if (tries <= 0) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        });
     timer->start();
 }
 
@@ -243,8 +256,9 @@ void DisplayWindow::placeBesideController(bool mapped)
     if (!controller.isEmpty() && !placement::fitsBeside(available, controller, wanted)) {
         Controller &c = windows::controller();
         stopCentring(c);
-        const QPoint offset = c.frameGeometry() != c.geometry() ? c.geometry().topLeft() - c.frameGeometry().topLeft()
-                                                                 : QPoint(kFrameGuess.left(), kFrameGuess.top());
+        const QPoint offset = c.frameGeometry() != c.geometry()
+            ? c.geometry().topLeft() - c.frameGeometry().topLeft()
+            : QPoint(kFrameGuess.left(), kFrameGuess.top());
         c.setGeometry(QRect(available.topLeft() + offset, c.size()));
         controller.moveTopLeft(available.topLeft());
     }
@@ -254,7 +268,8 @@ void DisplayWindow::placeBesideController(bool mapped)
     resize((frame - frameAllowance()).expandedTo(QSize(0, 0)));
     resizeIfChanged();
     m_placed = true;
-    m_placedAt = placement::placeIn(m_room, frame, controller.isEmpty() ? frameGeometry().topLeft() : controller.topLeft());
+    m_placedAt = placement::placeIn(
+        m_room, frame, controller.isEmpty() ? frameGeometry().topLeft() : controller.topLeft());
     if (!mapped) {
         moveFrameTo(m_placedAt); // taken by the window manager when it maps the window
         return;
@@ -351,16 +366,17 @@ void DisplayWindow::recalcdisplay()
 }
 
 namespace {
-// A bar's range is a 16-bit number: a player more than 32767 twips (about 2200
-// pixels) larger than the picture box, as a 4K picture at its own size on most
-// screens is, gets the largest range a bar holds, and the layout goes on to
-// the picture box's width and the other bar.
-std::int16_t barRange(double twipsBeyond)
-{
-    constexpr double lowest = std::numeric_limits<std::int16_t>::min();
-    constexpr double highest = std::numeric_limits<std::int16_t>::max();
-    return doubleToInt16(std::isnan(twipsBeyond) ? twipsBeyond : std::clamp(twipsBeyond, lowest, highest));
-}
+    // A bar's range is a 16-bit number: a player more than 32767 twips (about 2200
+    // pixels) larger than the picture box, as a 4K picture at its own size on most
+    // screens is, gets the largest range a bar holds, and the layout goes on to
+    // the picture box's width and the other bar.
+    std::int16_t barRange(double twipsBeyond)
+    {
+        constexpr double lowest = std::numeric_limits<std::int16_t>::min();
+        constexpr double highest = std::numeric_limits<std::int16_t>::max();
+        return doubleToInt16(
+            std::isnan(twipsBeyond) ? twipsBeyond : std::clamp(twipsBeyond, lowest, highest));
+    }
 } // namespace
 
 void DisplayWindow::onePass()

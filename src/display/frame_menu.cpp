@@ -4,10 +4,10 @@
 #include "display.h"
 #include "errors.h"
 
-#include "video_frame.h"
 #include "frame_saving.h"
 #include "gaps_window.h"
 #include "show_to_front.h"
+#include "video_frame.h"
 #include "windows.h"
 
 #include <QAction>
@@ -17,20 +17,20 @@ namespace qdv {
 
 namespace {
 
-struct MenuRow
-{
-    const char *name;
-    const char *text;
-};
+    struct MenuRow
+    {
+        const char *name;
+        const char *text;
+    };
 
-// clang-format off
+    // clang-format off
 const MenuRow kMenu[] = {
     {"saveFrame", "Save frame as PNG…"},
     {"copyFrame", "Copy frame"},
     {"copyPosition", "Copy position"},
     {"showGaps", "Show gaps"},
 };
-// clang-format on
+    // clang-format on
 
 } // namespace
 

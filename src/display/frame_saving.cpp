@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_saving.h"
 
-#include "video_frame.h"
 #include "frame_description.h"
 #include "message_box.h"
 #include "png_encoder.h"
+#include "video_frame.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -18,36 +18,36 @@ namespace qdv::frame_saving {
 
 namespace {
 
-// Digits of the frame number in a default name.
-constexpr int nameDigits = 6;
+    // Digits of the frame number in a default name.
+    constexpr int nameDigits = 6;
 
-std::optional<QString> realDialog(QWidget *parent, const QString &suggested)
-{
-    const QString chosen = QFileDialog::getSaveFileName(
-        parent, QStringLiteral("Save frame as PNG"), suggested, QStringLiteral("PNG (*.png)"));
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen;
-}
+    std::optional<QString> realDialog(QWidget *parent, const QString &suggested)
+    {
+        const QString chosen = QFileDialog::getSaveFileName(
+            parent, QStringLiteral("Save frame as PNG"), suggested, QStringLiteral("PNG (*.png)"));
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen;
+    }
 
-SaveDialog &dialog()
-{
-    static SaveDialog d = realDialog;
-    return d;
-}
+    SaveDialog &dialog()
+    {
+        static SaveDialog d = realDialog;
+        return d;
+    }
 
-// The folder of the last frame saved; kept for the session only, never stored.
-QString &lastFolder()
-{
-    static QString folder;
-    return folder;
-}
+    // The folder of the last frame saved; kept for the session only, never stored.
+    QString &lastFolder()
+    {
+        static QString folder;
+        return folder;
+    }
 
-QByteArray pngBytes(const media::VideoFrame &frame)
-{
-    const std::vector<uint8_t> png = media::encodePng(frame);
-    return QByteArray(reinterpret_cast<const char *>(png.data()), qsizetype(png.size()));
-}
+    QByteArray pngBytes(const media::VideoFrame &frame)
+    {
+        const std::vector<uint8_t> png = media::encodePng(frame);
+        return QByteArray(reinterpret_cast<const char *>(png.data()), qsizetype(png.size()));
+    }
 
 } // namespace
 
@@ -55,8 +55,8 @@ QString defaultName(const QString &clipPath, long long frame)
 {
     const QString base = QFileInfo(clipPath).completeBaseName();
     return (base.isEmpty() ? QStringLiteral("frame") : base) + QLatin1Char('_')
-           + QStringLiteral("%1").arg(frame, nameDigits, 10, QLatin1Char('0'))
-           + QStringLiteral(".png");
+        + QStringLiteral("%1").arg(frame, nameDigits, 10, QLatin1Char('0'))
+        + QStringLiteral(".png");
 }
 
 QString writePng(const media::VideoFrame &frame, const QString &path)
@@ -82,7 +82,8 @@ QString writePng(const media::VideoFrame &frame, const QString &path)
 
 void saveAs(QWidget *parent, const media::VideoFrame &frame, const QString &clipPath)
 {
-    const QString folder = lastFolder().isEmpty() ? QFileInfo(clipPath).absolutePath() : lastFolder();
+    const QString folder
+        = lastFolder().isEmpty() ? QFileInfo(clipPath).absolutePath() : lastFolder();
     const QString suggested = QDir(folder).filePath(defaultName(clipPath, frame.index()));
     const std::optional<QString> chosen = dialog()(parent, suggested);
     if (!chosen || chosen->isEmpty())
@@ -90,7 +91,8 @@ void saveAs(QWidget *parent, const media::VideoFrame &frame, const QString &clip
     lastFolder() = QFileInfo(*chosen).absolutePath();
     const QString reason = writePng(frame, *chosen);
     if (!reason.isEmpty()) {
-        const QString text = QStringLiteral("cannot save %1: %2").arg(QFileInfo(*chosen).fileName(), reason);
+        const QString text
+            = QStringLiteral("cannot save %1: %2").arg(QFileInfo(*chosen).fileName(), reason);
         messageBox(text.simplified());
     }
 }
@@ -103,7 +105,8 @@ void copyPicture(const media::VideoFrame &frame)
         if (picture.loadFromData(pngBytes(frame), "PNG"))
             QGuiApplication::clipboard()->setImage(picture);
     } catch (const std::exception &error) {
-        messageBox(QStringLiteral("cannot copy the frame: %1").arg(QString::fromUtf8(error.what())));
+        messageBox(
+            QStringLiteral("cannot copy the frame: %1").arg(QString::fromUtf8(error.what())));
     }
 }
 

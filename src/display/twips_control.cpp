@@ -57,8 +57,8 @@ void TwipsControl::apply()
     m_widget->setGeometry(twips::rect(m_left, m_top, m_width, m_height));
 }
 
-ScrollBarControl::ScrollBarControl(QScrollBar *bar, float left, float top, float width,
-                                   float height)
+ScrollBarControl::ScrollBarControl(
+    QScrollBar *bar, float left, float top, float width, float height)
     : TwipsControl(bar, left, top, width, height)
     , m_bar(bar)
 {

@@ -11,15 +11,15 @@ namespace qdv {
 
 namespace {
 
-// The scan's engine: one decoding thread and a small cache, so that it takes
-// little from the player beside it.
-constexpr int scanThreads = 1;
-constexpr int64_t scanCacheBytes = int64_t(64) << 20;
-// Bounds for a stuck file, not for a slow one.
-constexpr int indexTimeoutMs = 30 * 60 * 1000;
-constexpr int frameTimeoutMs = 60000;
-// Progress is reported at most this often.
-constexpr int progressEveryMs = 100;
+    // The scan's engine: one decoding thread and a small cache, so that it takes
+    // little from the player beside it.
+    constexpr int scanThreads = 1;
+    constexpr int64_t scanCacheBytes = int64_t(64) << 20;
+    // Bounds for a stuck file, not for a slow one.
+    constexpr int indexTimeoutMs = 30 * 60 * 1000;
+    constexpr int frameTimeoutMs = 60000;
+    // Progress is reported at most this often.
+    constexpr int progressEveryMs = 100;
 
 } // namespace
 
@@ -60,14 +60,16 @@ void GapScan::run()
         source.frameAt = [&](int64_t n) { return engine.waitFrame(n, frameTimeoutMs); };
         QElapsedTimer sinceReport;
         sinceReport.start();
-        const bool complete = !m_stop && media::scanGaps(source, &gaps, [&](int64_t done, int64_t count) {
-            if (sinceReport.elapsed() >= progressEveryMs || done == count) {
-                sinceReport.restart();
-                QMetaObject::invokeMethod(
-                    this, [this, done, count] { emit progressed(done, count); }, Qt::QueuedConnection);
-            }
-            return !m_stop.load();
-        });
+        const bool complete
+            = !m_stop && media::scanGaps(source, &gaps, [&](int64_t done, int64_t count) {
+                  if (sinceReport.elapsed() >= progressEveryMs || done == count) {
+                      sinceReport.restart();
+                      QMetaObject::invokeMethod(
+                          this, [this, done, count] { emit progressed(done, count); },
+                          Qt::QueuedConnection);
+                  }
+                  return !m_stop.load();
+              });
         if (!complete && !m_stop)
             failure = QStringLiteral("a frame could not be decoded");
     } catch (const std::exception &error) {

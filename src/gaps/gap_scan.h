@@ -35,7 +35,7 @@ private:
     void run(); // the scan's thread
 
     const QString m_path;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop { false };
     std::thread m_thread; // last: started once the fields above are set
 };
 

@@ -19,24 +19,24 @@ namespace qdv {
 
 namespace {
 
-// The columns, as qdvtool prints them.
-const char *const kColumns[] = {"kind", "from", "to", "time", "seconds", "frames"};
-// The window's first size, in pixels.
-constexpr QSize firstSize(460, 320);
-// Where a row's frame is kept in its item.
-constexpr int frameRole = Qt::UserRole;
+    // The columns, as qdvtool prints them.
+    const char *const kColumns[] = { "kind", "from", "to", "time", "seconds", "frames" };
+    // The window's first size, in pixels.
+    constexpr QSize firstSize(460, 320);
+    // Where a row's frame is kept in its item.
+    constexpr int frameRole = Qt::UserRole;
 
-QString fixed(double v)
-{
-    return QString::number(v, 'f', 6);
-}
+    QString fixed(double v)
+    {
+        return QString::number(v, 'f', 6);
+    }
 
-// A drop's frame is the one after the missing frames, a repeat's the first
-// frame that repeats: where the control bar marks them.
-qint64 frameOfRow(const media::Gap &gap)
-{
-    return gap.kind == media::Gap::Drop ? gap.to : gap.from + 1;
-}
+    // A drop's frame is the one after the missing frames, a repeat's the first
+    // frame that repeats: where the control bar marks them.
+    qint64 frameOfRow(const media::Gap &gap)
+    {
+        return gap.kind == media::Gap::Drop ? gap.to : gap.from + 1;
+    }
 
 } // namespace
 
@@ -107,10 +107,10 @@ void GapsWindow::finished(const std::vector<media::Gap> &gaps, const QString &fa
     m_done = true;
     m_progress->hide();
     for (const media::Gap &gap : gaps) {
-        auto *item = new QTreeWidgetItem(
-            QStringList{QString::fromLatin1(media::gapKindName(gap.kind)), QString::number(gap.from),
-                        QString::number(gap.to), fixed(gap.time), fixed(gap.seconds),
-                        QString::number(gap.frames)});
+        auto *item
+            = new QTreeWidgetItem(QStringList { QString::fromLatin1(media::gapKindName(gap.kind)),
+                QString::number(gap.from), QString::number(gap.to), fixed(gap.time),
+                fixed(gap.seconds), QString::number(gap.frames) });
         item->setData(0, frameRole, frameOfRow(gap));
         for (int column = 1; column < m_list->columnCount(); ++column)
             item->setTextAlignment(column, Qt::AlignRight);

@@ -46,9 +46,8 @@ namespace {
 
 ContainerQuirks quirksOf(const AVFormatContext *fmt)
 {
-    const std::string_view names = fmt && fmt->iformat && fmt->iformat->name
-        ? fmt->iformat->name
-        : "";
+    const std::string_view names
+        = fmt && fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
     for (const Entry &entry : quirksTable)
         if (namedBy(names, entry.demuxer))
             return entry.quirks;

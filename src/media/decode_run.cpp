@@ -14,7 +14,8 @@ AfterFrame afterFrame(const Goal &g, const RunOrigin &origin, int64_t n, int64_t
     if (g.delivered && g.direction < 0 && n >= g.target)
         return AfterFrame::Stop; // stepping back: what lies above the frame shown was passed
     if (g.delivered && !g.playing && g.target > origin.target && end < g.target)
-        return AfterFrame::Stop; // stepping forward: a stretch behind waits, the frames ahead come first
+        return AfterFrame::Stop; // stepping forward: a stretch behind waits, the frames ahead come
+                                 // first
     if (!g.delivered) {
         // A request is open: go on only if this run is heading for it or
         // gets there soon, or meets frames passed on the way first.

@@ -28,8 +28,7 @@ void OutputDecoder::send(const AVPacket *packet)
         m_errorsSeen = errors;
         return true;
     };
-    m_refused = decodePacket(m_dec.get(), packet, m_scratch.get(), take).sendError < 0
-        || m_refused;
+    m_refused = decodePacket(m_dec.get(), packet, m_scratch.get(), take).sendError < 0 || m_refused;
 }
 
 int64_t BestEffortGuess::next(int64_t pts, int64_t pktDts)

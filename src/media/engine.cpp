@@ -419,8 +419,7 @@ void Engine::setAudioOutput(AudioOutput *output)
 
 int64_t Engine::Impl::budgetLocked() const
 {
-    const int64_t held
-        = m_plan.videoHeldFrames + (m_indexComplete ? 0 : m_plan.indexHeldFrames);
+    const int64_t held = m_plan.videoHeldFrames + (m_indexComplete ? 0 : m_plan.indexHeldFrames);
     return budgetForNeed(m_cacheNeed, m_plan.pictureBytes, held,
         cacheBudgetFor(m_settings, m_info.width, m_info.height));
 }

@@ -6,13 +6,13 @@
 // the audio thread (see
 // engine.h for what each does).
 
-#include "sound.h"
 #include "decode_run.h"
 #include "engine.h"
 #include "engine_tuning.h"
 #include "frame_cache.h"
 #include "frame_index.h"
 #include "memory_plan.h"
+#include "sound.h"
 #include "thread_annotations.h"
 #include "video_reader.h"
 
@@ -142,8 +142,7 @@ public:
     // Decodes towards the first missing frame in [from, upto], keeping what
     // follows: up to it, or only the reader's next picture on the way.
     enum class Pace { UpToIt, OnePicture };
-    bool decodeAhead(
-        PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
+    bool decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
     int64_t leadOf(const PlayRun &run) const; // frames ready after the one due
     FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
     void notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures);
@@ -188,7 +187,8 @@ public:
     // Guards the shared state below. Each thread that sleeps has a wake-up of
     // its own, signalled by whoever changes what it waits for.
     mutable Mutex m_mutex;
-    std::condition_variable m_videoWake; // a new request, play state, index, room in the play queue, shutdown
+    std::condition_variable
+        m_videoWake; // a new request, play state, index, room in the play queue, shutdown
     std::condition_variable m_deliveryWake; // a new request, the first serving index, shutdown
     std::condition_variable m_presentWake; // a frame queued, play state, shutdown
     std::condition_variable m_frameCv; // waitFrame(): a request answered

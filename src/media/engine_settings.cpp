@@ -24,8 +24,8 @@ int64_t cacheBudgetFor(const EngineSettings &settings, int width, int height, in
     const double past4k = std::max(1.0, std::sqrt(area / tuning::ceilingReferencePixels));
     int64_t ceiling = int64_t(double(settings.maxCacheBytes) * past4k);
     if (physicalBytes > 0)
-        ceiling = std::min(ceiling,
-            std::max(settings.maxCacheBytes, physicalBytes / tuning::budgetMemoryShare));
+        ceiling = std::min(
+            ceiling, std::max(settings.maxCacheBytes, physicalBytes / tuning::budgetMemoryShare));
     ceiling = std::max(settings.cacheBytes, ceiling);
     const double scale = std::max(1.0, area / tuning::budgetReferencePixels);
     return std::min<int64_t>(ceiling, int64_t(double(settings.cacheBytes) * scale));

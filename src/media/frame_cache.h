@@ -7,8 +7,8 @@
 // heading for. Thread-safe: every member takes m_mutex, which guards all fields.
 
 #include "engine_settings.h"
-#include "video_frame.h"
 #include "thread_annotations.h"
+#include "video_frame.h"
 
 #include <map>
 

@@ -16,101 +16,107 @@ namespace media {
 
 namespace {
 
-// The side of the blocks compared.
-constexpr int blockSize = 16;
-// The share of a block's mean gradient that a re-coded picture may differ by.
-constexpr double gradientAllowance = 0.5;
-// The largest block change that is still coding noise. Measured with x264 on
-// clips made both ways: a repeated source frame coded again on a keyframe
-// changes by at most 1.13 (a test pattern, CRF 18 to 23) and 1.29 (a noisy
-// camera pan, CRF 23); a still scene with sensor noise that survives the
-// encoder (noise of +-6 and more, CRF 18) by 1.8 and more, a pan of a pixel a
-// frame by 15 and more. (At CRF 35 a re-coded repeat changes by 5 to 10: such
-// a clip shows its repeats as changes.)
-constexpr double codingNoise = 1.5;
+    // The side of the blocks compared.
+    constexpr int blockSize = 16;
+    // The share of a block's mean gradient that a re-coded picture may differ by.
+    constexpr double gradientAllowance = 0.5;
+    // The largest block change that is still coding noise. Measured with x264 on
+    // clips made both ways: a repeated source frame coded again on a keyframe
+    // changes by at most 1.13 (a test pattern, CRF 18 to 23) and 1.29 (a noisy
+    // camera pan, CRF 23); a still scene with sensor noise that survives the
+    // encoder (noise of +-6 and more, CRF 18) by 1.8 and more, a pan of a pixel a
+    // frame by 15 and more. (At CRF 35 a re-coded repeat changes by 5 to 10: such
+    // a clip shows its repeats as changes.)
+    constexpr double codingNoise = 1.5;
 
-// Brightness sample (x, y) of a plane of `bytes` bytes per sample, as 8 bits.
-struct LumaPlane
-{
-    const uint8_t *data = nullptr;
-    int stride = 0;
-    int bytes = 1; // 1 or 2
-    int shift = 0; // bits above 8
-};
-
-// The brightness plane of a frame whose first plane holds it alone (planar
-// YUV, NV12 and its kin, grey); false for packed and RGB formats.
-bool lumaPlane(const AVFrame *f, LumaPlane *plane)
-{
-    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
-    if (!d || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM))
-        || (d->flags & AV_PIX_FMT_FLAG_BE) || d->nb_components < 1 || d->comp[0].plane != 0
-        || d->comp[0].offset != 0 || d->comp[0].shift != 0 || d->comp[0].depth < 8
-        || d->comp[0].depth > 16)
-        return false;
-    plane->data = f->data[0];
-    plane->stride = f->linesize[0];
-    plane->bytes = d->comp[0].step;
-    plane->shift = d->comp[0].depth - 8;
-    return plane->bytes == (d->comp[0].depth > 8 ? 2 : 1) && plane->data;
-}
-
-// Formats without a brightness plane: the same bytes, or a change.
-double bytesChange(const AVFrame *a, const AVFrame *b)
-{
-    const auto format = AVPixelFormat(a->format);
-    const int size = av_image_get_buffer_size(format, a->width, a->height, 1);
-    if (size <= 0)
-        return -1;
-    const auto bytes = static_cast<size_t>(size);
-    std::vector<uint8_t> pa(bytes), pb(bytes);
-    if (av_image_copy_to_buffer(pa.data(), size, a->data, a->linesize, format, a->width, a->height, 1) < 0
-        || av_image_copy_to_buffer(pb.data(), size, b->data, b->linesize, format, b->width, b->height, 1) < 0)
-        return -1;
-    return pa == pb ? 0 : 255;
-}
-
-// How far block (x0, y0, w, h) of b differs from a beyond what its detail
-// explains: the mean absolute difference less half its mean gradient (both
-// pictures' steps to the right and down neighbour). Re-coding a picture moves
-// its edges a little, in proportion to their contrast; noise and motion move
-// flat and detailed parts alike.
-template<typename Sample>
-double blockChangeOf(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h,
-    int width, int height)
-{
-    const auto row = [](const LumaPlane &p, int y) {
-        return reinterpret_cast<const Sample *>(p.data + ptrdiff_t(y) * p.stride);
+    // Brightness sample (x, y) of a plane of `bytes` bytes per sample, as 8 bits.
+    struct LumaPlane
+    {
+        const uint8_t *data = nullptr;
+        int stride = 0;
+        int bytes = 1; // 1 or 2
+        int shift = 0; // bits above 8
     };
-    long difference = 0, gradient = 0;
-    for (int y = y0; y < y0 + h; ++y) {
-        const Sample *ra = row(a, y), *rb = row(b, y);
-        const Sample *da = row(a, std::min(y + 1, height - 1)), *db = row(b, std::min(y + 1, height - 1));
-        for (int x = x0; x < x0 + w; ++x) {
-            const int va = ra[x] >> a.shift, vb = rb[x] >> b.shift;
-            const int xr = std::min(x + 1, width - 1);
-            difference += std::abs(va - vb);
-            // The last row and column step to themselves: no gradient there.
-            gradient += std::abs((ra[xr] >> a.shift) - va) + std::abs((rb[xr] >> b.shift) - vb)
-                        + std::abs((da[x] >> a.shift) - va) + std::abs((db[x] >> b.shift) - vb);
-        }
-    }
-    const double pixels = double(w) * h;
-    // Four steps a pixel were summed: right and down, in both pictures.
-    return double(difference) / pixels - gradientAllowance * double(gradient) / (4 * pixels);
-}
 
-// How far block (x0, y0, w, h) of b differs from a beyond what its detail
-// explains: the mean absolute difference less half its mean gradient (both
-// pictures' steps to the right and down neighbour). Re-coding a picture moves
-// its edges a little, in proportion to their contrast; noise and motion move
-// flat and detailed parts alike.
-double blockChange(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width,
-    int height)
-{
-    return a.bytes == 1 ? blockChangeOf<uint8_t>(a, b, x0, y0, w, h, width, height)
-                        : blockChangeOf<uint16_t>(a, b, x0, y0, w, h, width, height);
-}
+    // The brightness plane of a frame whose first plane holds it alone (planar
+    // YUV, NV12 and its kin, grey); false for packed and RGB formats.
+    bool lumaPlane(const AVFrame *f, LumaPlane *plane)
+    {
+        const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+        if (!d
+            || (d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM))
+            || (d->flags & AV_PIX_FMT_FLAG_BE) || d->nb_components < 1 || d->comp[0].plane != 0
+            || d->comp[0].offset != 0 || d->comp[0].shift != 0 || d->comp[0].depth < 8
+            || d->comp[0].depth > 16)
+            return false;
+        plane->data = f->data[0];
+        plane->stride = f->linesize[0];
+        plane->bytes = d->comp[0].step;
+        plane->shift = d->comp[0].depth - 8;
+        return plane->bytes == (d->comp[0].depth > 8 ? 2 : 1) && plane->data;
+    }
+
+    // Formats without a brightness plane: the same bytes, or a change.
+    double bytesChange(const AVFrame *a, const AVFrame *b)
+    {
+        const auto format = AVPixelFormat(a->format);
+        const int size = av_image_get_buffer_size(format, a->width, a->height, 1);
+        if (size <= 0)
+            return -1;
+        const auto bytes = static_cast<size_t>(size);
+        std::vector<uint8_t> pa(bytes), pb(bytes);
+        if (av_image_copy_to_buffer(
+                pa.data(), size, a->data, a->linesize, format, a->width, a->height, 1)
+                < 0
+            || av_image_copy_to_buffer(
+                   pb.data(), size, b->data, b->linesize, format, b->width, b->height, 1)
+                < 0)
+            return -1;
+        return pa == pb ? 0 : 255;
+    }
+
+    // How far block (x0, y0, w, h) of b differs from a beyond what its detail
+    // explains: the mean absolute difference less half its mean gradient (both
+    // pictures' steps to the right and down neighbour). Re-coding a picture moves
+    // its edges a little, in proportion to their contrast; noise and motion move
+    // flat and detailed parts alike.
+    template<typename Sample>
+    double blockChangeOf(
+        const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width, int height)
+    {
+        const auto row = [](const LumaPlane &p, int y) {
+            return reinterpret_cast<const Sample *>(p.data + ptrdiff_t(y) * p.stride);
+        };
+        long difference = 0, gradient = 0;
+        for (int y = y0; y < y0 + h; ++y) {
+            const Sample *ra = row(a, y), *rb = row(b, y);
+            const Sample *da = row(a, std::min(y + 1, height - 1)),
+                         *db = row(b, std::min(y + 1, height - 1));
+            for (int x = x0; x < x0 + w; ++x) {
+                const int va = ra[x] >> a.shift, vb = rb[x] >> b.shift;
+                const int xr = std::min(x + 1, width - 1);
+                difference += std::abs(va - vb);
+                // The last row and column step to themselves: no gradient there.
+                gradient += std::abs((ra[xr] >> a.shift) - va) + std::abs((rb[xr] >> b.shift) - vb)
+                    + std::abs((da[x] >> a.shift) - va) + std::abs((db[x] >> b.shift) - vb);
+            }
+        }
+        const double pixels = double(w) * h;
+        // Four steps a pixel were summed: right and down, in both pictures.
+        return double(difference) / pixels - gradientAllowance * double(gradient) / (4 * pixels);
+    }
+
+    // How far block (x0, y0, w, h) of b differs from a beyond what its detail
+    // explains: the mean absolute difference less half its mean gradient (both
+    // pictures' steps to the right and down neighbour). Re-coding a picture moves
+    // its edges a little, in proportion to their contrast; noise and motion move
+    // flat and detailed parts alike.
+    double blockChange(
+        const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width, int height)
+    {
+        return a.bytes == 1 ? blockChangeOf<uint8_t>(a, b, x0, y0, w, h, width, height)
+                            : blockChangeOf<uint16_t>(a, b, x0, y0, w, h, width, height);
+    }
 
 } // namespace
 
@@ -128,7 +134,8 @@ double pictureChange(const VideoFrame &a, const VideoFrame &b)
     double largest = 0;
     for (int y = 0; y < fa->height; y += blockSize) {
         for (int x = 0; x < fa->width; x += blockSize) {
-            const int w = std::min(blockSize, fa->width - x), h = std::min(blockSize, fa->height - y);
+            const int w = std::min(blockSize, fa->width - x),
+                      h = std::min(blockSize, fa->height - y);
             largest = std::max(largest, blockChange(la, lb, x, y, w, h, fa->width, fa->height));
         }
     }
@@ -171,11 +178,12 @@ bool scanGaps(const FrameSource &source, std::vector<Gap> *gaps,
         if (previous) {
             const double from = source.timeOf(n - 1), step = source.timeOf(n) - from;
             if (followsGap(step, typical)) {
-                gaps->push_back({Gap::Drop, n - 1, n, from, step, std::llround(step / typical) - 1});
+                gaps->push_back(
+                    { Gap::Drop, n - 1, n, from, step, std::llround(step / typical) - 1 });
             }
             if (repeatsPicture(*previous, *frame)) {
                 if (repeat == SIZE_MAX || (*gaps)[repeat].to != n - 1) {
-                    gaps->push_back({Gap::Duplicate, n - 1, n - 1, from, 0, 0});
+                    gaps->push_back({ Gap::Duplicate, n - 1, n - 1, from, 0, 0 });
                     repeat = gaps->size() - 1;
                 }
                 Gap &run = (*gaps)[repeat];

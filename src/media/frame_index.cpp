@@ -321,8 +321,8 @@ namespace {
     // The frames of a decode's outputs, in order: a timestamp that does not
     // follow the one before is replaced by the frame before's end, and then
     // identifies nothing.
-    std::vector<DecodedFrame> framesOf(const DecoderOutputs &outputs, const Pace &pace,
-        int64_t *lastDuration)
+    std::vector<DecodedFrame> framesOf(
+        const DecoderOutputs &outputs, const Pace &pace, int64_t *lastDuration)
     {
         std::vector<DecodedFrame> frames;
         int64_t lastDur = pace.nominal;

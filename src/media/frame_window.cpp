@@ -9,13 +9,13 @@ namespace media {
 
 namespace {
 
-// `frames` for pictures up to the reference size, fewer in proportion to the
-// area of larger ones (their decoding costs that much more), at least `least`.
-int64_t scaledByArea(int64_t frames, int64_t pixels, int64_t least)
-{
-    const double scale = tuning::budgetReferencePixels / double(std::max<int64_t>(pixels, 1));
-    return std::clamp(int64_t(double(frames) * scale), std::min(least, frames), frames);
-}
+    // `frames` for pictures up to the reference size, fewer in proportion to the
+    // area of larger ones (their decoding costs that much more), at least `least`.
+    int64_t scaledByArea(int64_t frames, int64_t pixels, int64_t least)
+    {
+        const double scale = tuning::budgetReferencePixels / double(std::max<int64_t>(pixels, 1));
+        return std::clamp(int64_t(double(frames) * scale), std::min(least, frames), frames);
+    }
 
 } // namespace
 
@@ -94,8 +94,8 @@ bool reachableForward(int64_t last, int64_t n, int64_t startAnchor)
     return last >= 0 && last < n && last + tuning::forwardReachFrames >= startAnchor;
 }
 
-int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
-    int64_t nextPassed, int64_t passedAnchor)
+int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor, int64_t nextPassed,
+    int64_t passedAnchor)
 {
     auto reaches = [&](int64_t frame, int64_t anchor) {
         return frame > n && (frame <= end || reachableForward(n, frame, anchor));

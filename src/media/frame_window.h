@@ -71,8 +71,8 @@ int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window
 // decoding on reaches it (`passedAnchor` likewise): while the user outruns
 // the decoder, the pictures of the positions passed come in order at the
 // decoder's pace, instead of a seek that throws away what is in flight.
-int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
-    int64_t nextPassed, int64_t passedAnchor);
+int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor, int64_t nextPassed,
+    int64_t passedAnchor);
 
 // Lets every second of the frames passed on the way go (the first among them
 // kept), once there are too many to remember: those kept still cover the

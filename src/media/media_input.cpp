@@ -229,7 +229,8 @@ void FormatCloser::operator()(AVFormatContext *p) const
 {
     // A demuxer over the session's file owns its byte reader; FFmpeg closes
     // only the readers it opened itself.
-    AVIOContext *own = p && (p->flags & AVFMT_FLAG_CUSTOM_IO) && p->pb && p->pb->read_packet == &readFile
+    AVIOContext *own
+        = p && (p->flags & AVFMT_FLAG_CUSTOM_IO) && p->pb && p->pb->read_packet == &readFile
         ? p->pb
         : nullptr;
     avformat_close_input(&p);

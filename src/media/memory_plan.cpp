@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memory_plan.h"
 
-#include "media_error.h"
 #include "engine_tuning.h"
 #include "frame_index.h"
 #include "frame_window.h"
+#include "media_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -39,7 +39,9 @@ std::shared_ptr<const MovieFile> MovieFile::open(const std::string &path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         throw MediaError(reasonOf(errno));
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
@@ -70,7 +72,9 @@ MovieFile::~MovieFile()
 
 int64_t MovieFile::currentSize() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return fstat(m_fd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 

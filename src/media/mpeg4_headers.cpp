@@ -47,8 +47,8 @@ namespace {
     AVPictureType vopType(uint32_t codingType)
     {
         // I, P, B; S (sprite) pictures are left to decoding.
-        constexpr AVPictureType types[] = { AV_PICTURE_TYPE_I, AV_PICTURE_TYPE_P,
-            AV_PICTURE_TYPE_B, AV_PICTURE_TYPE_NONE };
+        constexpr AVPictureType types[]
+            = { AV_PICTURE_TYPE_I, AV_PICTURE_TYPE_P, AV_PICTURE_TYPE_B, AV_PICTURE_TYPE_NONE };
         return types[codingType & 3];
     }
 

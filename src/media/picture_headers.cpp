@@ -49,8 +49,7 @@ namespace {
         const uint8_t *end = packet.data + packet.size;
         int pictures = 0, lastRow = 0;
         bool field = false;
-        for (const uint8_t *p = nextStartCode(packet.data, end); p;
-             p = nextStartCode(p + 3, end)) {
+        for (const uint8_t *p = nextStartCode(packet.data, end); p; p = nextStartCode(p + 3, end)) {
             const int code = p[3];
             if (code >= mpegFirstSlice && code <= mpegLastSlice) {
                 if (pictures != 1 || code < lastRow || code > lastRow + 1)
@@ -121,8 +120,8 @@ PictureFacts PictureHeaders::examine(const AVPacket &packet)
         return facts;
     // Every HEVC picture is output on its own, fields as well; an H.264
     // field is half of a frame.
-    facts.wholeFrame = m_codec == AV_CODEC_ID_HEVC
-        || m_parser->picture_structure == AV_PICTURE_STRUCTURE_FRAME;
+    facts.wholeFrame
+        = m_codec == AV_CODEC_ID_HEVC || m_parser->picture_structure == AV_PICTURE_STRUCTURE_FRAME;
     return facts;
 }
 

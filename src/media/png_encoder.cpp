@@ -9,19 +9,19 @@ namespace media {
 
 namespace {
 
-// BGRA as the converter writes it, to the RGB24 rows the PNG encoder takes.
-void bgraToRgb(const std::vector<uint8_t> &bgra, int w, int h, AVFrame *rgb)
-{
-    for (int y = 0; y < h; ++y) {
-        const uint8_t *src = bgra.data() + size_t(y) * w * 4;
-        uint8_t *dst = rgb->data[0] + size_t(y) * rgb->linesize[0];
-        for (int x = 0; x < w; ++x) {
-            dst[3 * x] = src[4 * x + 2];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x];
+    // BGRA as the converter writes it, to the RGB24 rows the PNG encoder takes.
+    void bgraToRgb(const std::vector<uint8_t> &bgra, int w, int h, AVFrame *rgb)
+    {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t *src = bgra.data() + size_t(y) * w * 4;
+            uint8_t *dst = rgb->data[0] + size_t(y) * rgb->linesize[0];
+            for (int x = 0; x < w; ++x) {
+                dst[3 * x] = src[4 * x + 2];
+                dst[3 * x + 1] = src[4 * x + 1];
+                dst[3 * x + 2] = src[4 * x];
+            }
         }
     }
-}
 
 } // namespace
 
@@ -46,7 +46,7 @@ std::vector<uint8_t> encodePng(const VideoFrame &frame)
     ctx->width = w;
     ctx->height = h;
     ctx->pix_fmt = AV_PIX_FMT_RGB24;
-    ctx->time_base = {1, 25};
+    ctx->time_base = { 1, 25 };
     if (avcodec_open2(ctx.get(), codec, nullptr) < 0)
         throw MediaError("cannot open the PNG encoder");
     rgb->format = AV_PIX_FMT_RGB24;

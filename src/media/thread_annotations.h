@@ -52,7 +52,7 @@ public:
         : m_lock(mutex.m_mutex)
     {
     }
-    ~MutexLock() RELEASE() {}
+    ~MutexLock() RELEASE() { }
     MutexLock(const MutexLock &) = delete;
     MutexLock &operator=(const MutexLock &) = delete;
 
@@ -61,13 +61,13 @@ public:
 
     void wait(std::condition_variable &cv) { cv.wait(m_lock); }
     // False once `deadline` has passed.
-    template <class Clock, class Duration>
+    template<class Clock, class Duration>
     bool waitUntil(
         std::condition_variable &cv, const std::chrono::time_point<Clock, Duration> &deadline)
     {
         return cv.wait_until(m_lock, deadline) == std::cv_status::no_timeout;
     }
-    template <class Rep, class Period>
+    template<class Rep, class Period>
     void waitFor(std::condition_variable &cv, const std::chrono::duration<Rep, Period> &most)
     {
         cv.wait_for(m_lock, most);

@@ -244,8 +244,8 @@ bool Engine::Impl::prefetchStep()
     const int64_t count = index->count();
     FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
     if (g.direction < 0) {
-        const Stretch behind = stretchBehind(
-            g.target, m_cache, *index, int64_t(m_info.width) * m_info.height);
+        const Stretch behind
+            = stretchBehind(g.target, m_cache, *index, int64_t(m_info.width) * m_info.height);
         if (!behind)
             return false;
         decodeRun({ behind.from, behind.to, behind.from, behind.to, behind.from });

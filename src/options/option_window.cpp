@@ -13,18 +13,18 @@ namespace qdv {
 
 namespace {
 
-struct ButtonRow
-{
-    QPushButton *OptionWindow::*member;
-    const char *name;
-    const char *caption;
-    const char *toolTip;
-    int left, top, width, height;
-    int displaySize; // -1: not a size button
-};
+    struct ButtonRow
+    {
+        QPushButton *OptionWindow::*member;
+        const char *name;
+        const char *caption;
+        const char *toolTip;
+        int left, top, width, height;
+        int displaySize; // -1: not a size button
+    };
 
-// The buttons in the order the window defines them, twips in the client area.
-// clang-format off
+    // The buttons in the order the window defines them, twips in the client area.
+    // clang-format off
 const ButtonRow kButtons[] = {
     {&OptionWindow::Command1, "Command1", "displayback color", "change ( display backcolor )", 1440, 720, 735, 855, -1},
     {&OptionWindow::wmpframes, "wmpframes", "frame", "( flame ) current mode", 1440, 0, 735, 720, -1},
@@ -38,23 +38,23 @@ const ButtonRow kButtons[] = {
     {&OptionWindow::double_, "double", "200%", "view 200%", 0, 360, 735, 375, 2},
     {&OptionWindow::def, "def", "100%", "view 100%", 0, 0, 735, 375, 0},
 };
-// clang-format on
+    // clang-format on
 
-// What each unit button writes and shows.
-struct UnitRow
-{
-    int displayMode;
-    const char *unit;
-};
-const UnitRow kFrames{Player::Frames, "[frames]"};
-const UnitRow kSeconds{Player::Seconds, "[sec]"};
+    // What each unit button writes and shows.
+    struct UnitRow
+    {
+        int displayMode;
+        const char *unit;
+    };
+    const UnitRow kFrames { Player::Frames, "[frames]" };
+    const UnitRow kSeconds { Player::Seconds, "[sec]" };
 
 } // namespace
 
 OptionWindow::OptionWindow()
-    : SingleWindow(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint,
-                   QStringLiteral("QDV    [WMP Option]"), 2160, 1560)
+    : SingleWindow(
+        Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint,
+        QStringLiteral("QDV    [WMP Option]"), 2160, 1560)
 {
     // A palette of buttons beside the controller: window managers give such a
     // window a close box only, and so leave its narrow title bar to the caption.
@@ -82,15 +82,15 @@ OptionWindow::OptionWindow()
 }
 
 namespace {
-// The clip's length in the player's unit of the moment; 0 when it has none.
-double lengthOf(Player &player)
-{
-    try {
-        return player.selectionEnd();
-    } catch (const std::exception &) {
-        return 0;
+    // The clip's length in the player's unit of the moment; 0 when it has none.
+    double lengthOf(Player &player)
+    {
+        try {
+            return player.selectionEnd();
+        } catch (const std::exception &) {
+            return 0;
+        }
     }
-}
 } // namespace
 
 void OptionWindow::sizeButton_Click(int displaySize)

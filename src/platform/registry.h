@@ -21,10 +21,12 @@ class Registry
 public:
     virtual ~Registry() = default;
     virtual long RegOpenKeyExA(std::int32_t root, const QString &keyName, std::uint32_t options,
-                               std::uint32_t access, std::int32_t &key) = 0;
+        std::uint32_t access, std::int32_t &key)
+        = 0;
     // data holds the buffer (its size the capacity); size comes back as the bytes written.
     virtual long RegQueryValueExA(std::int32_t key, const QString &valueName, std::uint32_t &type,
-                                  QByteArray &data, std::uint32_t &size) = 0;
+        QByteArray &data, std::uint32_t &size)
+        = 0;
     virtual long RegCloseKey(std::int32_t key) = 0;
 };
 

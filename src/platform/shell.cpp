@@ -10,28 +10,28 @@ namespace qdv::platform {
 
 namespace {
 
-bool realStart(const QString &path)
-{
-    // The path names the program itself: no shell, no arguments.
-    return QProcess::startDetached(path, {});
-}
+    bool realStart(const QString &path)
+    {
+        // The path names the program itself: no shell, no arguments.
+        return QProcess::startDetached(path, {});
+    }
 
-void realOpen(const QString &address)
-{
-    QDesktopServices::openUrl(QUrl::fromUserInput(address));
-}
+    void realOpen(const QString &address)
+    {
+        QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    }
 
-std::function<bool(const QString &)> &starter()
-{
-    static std::function<bool(const QString &)> s = realStart;
-    return s;
-}
+    std::function<bool(const QString &)> &starter()
+    {
+        static std::function<bool(const QString &)> s = realStart;
+        return s;
+    }
 
-std::function<void(const QString &)> &opener()
-{
-    static std::function<void(const QString &)> o = realOpen;
-    return o;
-}
+    std::function<void(const QString &)> &opener()
+    {
+        static std::function<void(const QString &)> o = realOpen;
+        return o;
+    }
 
 } // namespace
 
@@ -51,8 +51,8 @@ void ShellExecuteOpen(const QString &address)
     opener()(address);
 }
 
-void setShellActions(std::function<bool(const QString &)> start,
-                     std::function<void(const QString &)> open)
+void setShellActions(
+    std::function<bool(const QString &)> start, std::function<void(const QString &)> open)
 {
     starter() = start ? std::move(start) : realStart;
     opener() = open ? std::move(open) : realOpen;

@@ -15,7 +15,7 @@ bool fileExists(const QString &path);
 void ShellExecuteOpen(const QString &address);
 
 // Tests replace the two actions; empty functions restore the real ones.
-void setShellActions(std::function<bool(const QString &)> start,
-                     std::function<void(const QString &)> open);
+void setShellActions(
+    std::function<bool(const QString &)> start, std::function<void(const QString &)> open);
 
 } // namespace qdv::platform

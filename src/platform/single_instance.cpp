@@ -10,16 +10,17 @@ namespace qdv::platform {
 
 namespace {
 
-constexpr int kSlots = 64;
+    constexpr int kSlots = 64;
 
-QString slotPath(int slot)
-{
-    static const QString dir = [] {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty() ? QDir::tempPath() : runtime;
-    }();
-    return dir + QStringLiteral("/qdv-%1.lock").arg(slot);
-}
+    QString slotPath(int slot)
+    {
+        static const QString dir = [] {
+            const QString runtime
+                = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+            return runtime.isEmpty() ? QDir::tempPath() : runtime;
+        }();
+        return dir + QStringLiteral("/qdv-%1.lock").arg(slot);
+    }
 
 } // namespace
 

@@ -11,54 +11,54 @@ namespace qdv::platform {
 
 namespace {
 
-// How often a missing or restarted tray is looked for: a panel started after
-// the program, or restarted, gets the icon within this time.
-constexpr int kTrayPollMs = 1000;
+    // How often a missing or restarted tray is looked for: a panel started after
+    // the program, or restarted, gets the icon within this time.
+    constexpr int kTrayPollMs = 1000;
 
-struct Entry
-{
-    std::unique_ptr<QSystemTrayIcon> icon;
-    std::unique_ptr<QTimer> poll;
-    QIcon picture;
-    QString tip;
-    bool trayWasThere = false;
-};
+    struct Entry
+    {
+        std::unique_ptr<QSystemTrayIcon> icon;
+        std::unique_ptr<QTimer> poll;
+        QIcon picture;
+        QString tip;
+        bool trayWasThere = false;
+    };
 
-std::map<std::pair<const QWidget *, std::uint32_t>, Entry> &icons()
-{
-    static std::map<std::pair<const QWidget *, std::uint32_t>, Entry> map;
-    return map;
-}
+    std::map<std::pair<const QWidget *, std::uint32_t>, Entry> &icons()
+    {
+        static std::map<std::pair<const QWidget *, std::uint32_t>, Entry> map;
+        return map;
+    }
 
-QString tipText(const TrayRecord &record)
-{
-    std::size_t n = 0;
-    while (n < record.szTip.size() && record.szTip[n] != 0)
-        ++n;
-    return QString::fromLocal8Bit(record.szTip.data(), qsizetype(n));
-}
+    QString tipText(const TrayRecord &record)
+    {
+        std::size_t n = 0;
+        while (n < record.szTip.size() && record.szTip[n] != 0)
+            ++n;
+        return QString::fromLocal8Bit(record.szTip.data(), qsizetype(n));
+    }
 
-// Registers the icon afresh with the tray now there: a new tray knows nothing
-// of icons docked in the one before it.
-void dock(Entry &entry)
-{
-    entry.icon = std::make_unique<QSystemTrayIcon>();
-    entry.icon->setIcon(entry.picture);
-    entry.icon->setToolTip(entry.tip);
-    entry.icon->show();
-}
+    // Registers the icon afresh with the tray now there: a new tray knows nothing
+    // of icons docked in the one before it.
+    void dock(Entry &entry)
+    {
+        entry.icon = std::make_unique<QSystemTrayIcon>();
+        entry.icon->setIcon(entry.picture);
+        entry.icon->setToolTip(entry.tip);
+        entry.icon->show();
+    }
 
-// Docks the icon whenever a tray appears where there was none; drops it when
-// the tray goes away.
-void follow(Entry &entry)
-{
-    const bool there = QSystemTrayIcon::isSystemTrayAvailable();
-    if (there && !entry.trayWasThere)
-        dock(entry);
-    else if (!there)
-        entry.icon.reset();
-    entry.trayWasThere = there;
-}
+    // Docks the icon whenever a tray appears where there was none; drops it when
+    // the tray goes away.
+    void follow(Entry &entry)
+    {
+        const bool there = QSystemTrayIcon::isSystemTrayAvailable();
+        if (there && !entry.trayWasThere)
+            dock(entry);
+        else if (!there)
+            entry.icon.reset();
+        entry.trayWasThere = there;
+    }
 
 } // namespace
 

@@ -19,7 +19,7 @@ struct TrayRecord
     std::uint32_t uFlags = 0;
     std::uint32_t uCallbackMessage = 0;
     QIcon hIcon;
-    std::array<char, 65> szTip{};
+    std::array<char, 65> szTip {};
 };
 
 enum TrayMessage { NIM_ADD = 0, NIM_DELETE = 2 };

@@ -14,11 +14,11 @@ namespace qdv {
 
 namespace {
 
-// Durations sampled for the clip's usual one: enough for a steady median,
-// few enough for an hour-long clip to take no time.
-constexpr int64_t durationSamples = 20000;
-// Frames judged and remembered at most; older judgements are forgotten.
-constexpr qsizetype rememberedJudgements = 100000;
+    // Durations sampled for the clip's usual one: enough for a steady median,
+    // few enough for an hour-long clip to take no time.
+    constexpr int64_t durationSamples = 20000;
+    // Frames judged and remembered at most; older judgements are forgotten.
+    constexpr qsizetype rememberedJudgements = 100000;
 
 } // namespace
 
@@ -46,7 +46,8 @@ void VideoPlayer::describeShownFrame()
     }
     const media::VideoFrame &frame = *m_shownFrame;
     const int64_t n = frame.index();
-    QStringList parts{frameTimeText(frame.time()), pictureTypeText(frame, m_engine->isStartPoint(n))};
+    QStringList parts { frameTimeText(frame.time()),
+        pictureTypeText(frame, m_engine->isStartPoint(n)) };
     if (n > 0 && media::followsGap(frame.time() - m_engine->frameTime(n - 1), m_typicalDuration))
         parts << QStringLiteral("gap");
     const auto judged = m_repeats.constFind(n);

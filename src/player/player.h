@@ -40,21 +40,21 @@ public:
     // The widget that shows the movie; the display window parents it to Picture1.
     virtual QWidget *widget() = 0;
 
-    virtual void play() = 0;                        // 2001
-    virtual void pause() = 0;                       // 2002
-    virtual void stop() = 0;                        // 2003: keeps the frame, position stays writable
-    virtual void open(const QString &path) = 0;     // 2010: throws at once for a file it refuses
-    virtual QString mediaInfoString(int kind) = 0;  // 2016: kind 7 is the clip's full path
+    virtual void play() = 0; // 2001
+    virtual void pause() = 0; // 2002
+    virtual void stop() = 0; // 2003: keeps the frame, position stays writable
+    virtual void open(const QString &path) = 0; // 2010: throws at once for a file it refuses
+    virtual QString mediaInfoString(int kind) = 0; // 2016: kind 7 is the clip's full path
 
-    virtual double currentPosition() = 0;           // 1027, in the unit of the display mode
+    virtual double currentPosition() = 0; // 1027, in the unit of the display mode
     virtual void setCurrentPosition(double pos) = 0;
-    virtual double selectionEnd() = 0;              // 16: the clip's length in the same unit
-    virtual int playState() = 0;                    // 1068
+    virtual double selectionEnd() = 0; // 16: the clip's length in the same unit
+    virtual int playState() = 0; // 1068
 
-    virtual void setDisplaySize(int preset) = 0;    // 1032, 0..7
-    virtual void setDisplayMode(int mode) = 0;      // 32, 0 seconds, 1 frames
+    virtual void setDisplaySize(int preset) = 0; // 1032, 0..7
+    virtual void setDisplayMode(int mode) = 0; // 32, 0 seconds, 1 frames
 
-    virtual void setShowControls(bool show) = 0;         // 23
+    virtual void setShowControls(bool show) = 0; // 23
     virtual void setShowPositionControls(bool show) = 0; // 1086
 
     // Extender geometry in twips; width and height include the own controls.
@@ -83,7 +83,7 @@ public:
 
     // The two events. The host sets them; the component calls them on the UI thread.
     std::function<void(int)> endOfStream; // slot 10: playback reached the end
-    std::function<void()> newStream;      // slot 26: a clip is loaded, first frame shown
+    std::function<void()> newStream; // slot 26: a clip is loaded, first frame shown
 };
 
 } // namespace qdv

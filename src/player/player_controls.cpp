@@ -34,10 +34,10 @@ PlayerControls::PlayerControls(QWidget *parent)
     m_position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_details->setObjectName("frameDetails");
     // Where a user looking at the frame's description finds the keys that move it.
-    const QString keys = QStringLiteral(
-        "time, picture type, gap or repeat\n"
-        "Keys: Right / Left a step, Shift+Right / Shift+Left ten steps,\n"
-        ". / , one frame, Space play / pause, Home / End first / last frame");
+    const QString keys
+        = QStringLiteral("time, picture type, gap or repeat\n"
+                         "Keys: Right / Left a step, Shift+Right / Shift+Left ten steps,\n"
+                         ". / , one frame, Space play / pause, Home / End first / last frame");
     m_details->setToolTip(keys);
     m_position->setToolTip(keys);
     m_details->setMinimumWidth(fontMetrics().horizontalAdvance("00:00:00.000  key  repeat"));

@@ -5,8 +5,8 @@
 
 #include <QHash>
 #include <QImage>
-#include <QThreadPool>
 #include <QRect>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <atomic>
@@ -155,7 +155,7 @@ private:
     // frame shown while one is judged is left unjudged.
     QHash<int64_t, bool> m_repeats;
     media::FramePtr m_previousShown;
-    std::atomic<bool> m_judging{false};
+    std::atomic<bool> m_judging { false };
     double m_typicalDuration = 0; // of the clip's frames, 0 until the index is complete
     QThreadPool m_judges; // its work is waited for in the destructor
 

@@ -33,16 +33,15 @@ protected:
     void mousePressEvent(QMouseEvent *) override
     {
         auto *data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(m_file)});
+        data->setUrls({ QUrl::fromLocalFile(m_file) });
         data->setText(m_file);
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         const Qt::DropAction done = drag->exec(Qt::CopyAction);
         std::printf("drag_source: drop %s\n", done == Qt::IgnoreAction ? "refused" : "taken");
         std::fflush(stdout);
-        QTimer::singleShot(kAnswerDataMs, qApp, [done] {
-            QCoreApplication::exit(done == Qt::IgnoreAction ? 1 : 0);
-        });
+        QTimer::singleShot(kAnswerDataMs, qApp,
+            [done] { QCoreApplication::exit(done == Qt::IgnoreAction ? 1 : 0); });
     }
 
 private:

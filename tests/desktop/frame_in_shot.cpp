@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     const int half = bottom - top + 1;
     const QRect picture(left, bottom + 1 - 2 * half, right - left + 1, 2 * half);
     const QImage pic = img.copy(picture);
-    std::printf("%d\n", qdvReadFrameCode(pic.constBits(), pic.width(), pic.height(),
-                                         int(pic.bytesPerLine())));
+    std::printf("%d\n",
+        qdvReadFrameCode(pic.constBits(), pic.width(), pic.height(), int(pic.bytesPerLine())));
     return 0;
 }

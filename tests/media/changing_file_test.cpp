@@ -115,8 +115,8 @@ const Truncated truncated[] = {
     { "long_gop.mp4", false },
 };
 
-INSTANTIATE_TEST_SUITE_P(Clips, TruncatedWhileOpen, ::testing::ValuesIn(truncated),
-    [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(
+    Clips, TruncatedWhileOpen, ::testing::ValuesIn(truncated), [](const auto &info) {
         return std::string(info.param.indexFirst ? "indexed_" : "opened_")
             + nameOfFile(info.param.file);
     });

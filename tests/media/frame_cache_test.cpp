@@ -152,8 +152,8 @@ TEST(CacheBudget, GrowsWithThePictureUpToItsCeiling)
         media::EngineSettings settings;
         settings.cacheBytes = c.atHd;
         settings.maxCacheBytes = c.ceiling;
-        EXPECT_EQ(media::cacheBudgetFor(settings, c.width, c.height, c.physical) >> 20,
-            c.expected >> 20)
+        EXPECT_EQ(
+            media::cacheBudgetFor(settings, c.width, c.height, c.physical) >> 20, c.expected >> 20)
             << c.width << "x" << c.height << " budget " << c.atHd / mib << " ceiling "
             << c.ceiling / mib << " memory " << c.physical / mib;
     }

@@ -187,9 +187,9 @@ TEST(MemoryPlan, DefaultBudgetLeavesFrameThreads)
         { 8192, 8192, 8 * gib, false, 2 }, // 2 GiB
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " on "
-                                        << (c.physical >> 30) << " GiB, index decodes "
-                                        << c.indexDecodes);
+        SCOPED_TRACE(testing::Message()
+            << c.width << "x" << c.height << " on " << (c.physical >> 30) << " GiB, index decodes "
+            << c.indexDecodes);
         AVCodecParameters par {};
         par.width = c.width;
         par.height = c.height;
@@ -228,8 +228,8 @@ TEST(MemoryPlan, CacheHoldsWhatSteppingNeeds)
         { 3840, 2160, 0, 30, 160 }, // rate unknown: 25 fps
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.fps
-                                        << " fps, GOP " << c.longestGop);
+        SCOPED_TRACE(testing::Message()
+            << c.width << "x" << c.height << " at " << c.fps << " fps, GOP " << c.longestGop);
         media::CacheNeed need;
         need.pixels = int64_t(c.width) * c.height;
         need.fps = c.fps;

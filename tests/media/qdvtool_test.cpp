@@ -163,7 +163,7 @@ TEST(Qdvtool, HelpAndVersionGoToStdoutWithStatusZero)
     {
         std::string args, begins;
     };
-    for (const Case &c : std::vector<Case>{ { "--help", "usage: qdvtool info FILE\n" },
+    for (const Case &c : std::vector<Case> { { "--help", "usage: qdvtool info FILE\n" },
              { "-h", "usage: qdvtool info FILE\n" },
              { "--version", std::string("qdvtool ") + QDV_VERSION + "\n" },
              { "info --help", "usage: qdvtool info FILE\n\n" },
@@ -198,12 +198,12 @@ TEST(Qdvtool, JsonTextIsValidJson)
     {
         std::string text, json;
     };
-    for (const Case &c : std::vector<Case>{ { "plain.mp4", "\"plain.mp4\"" },
-             { "a\"b\\c", "\"a\\\"b\\\\c\"" },
-             { std::string("tab\tnew\nline\x01\x1f"), "\"tab\\tnew\\nline\\u0001\\u001f\"" },
-             { "caf\xc3\xa9", "\"caf\xc3\xa9\"" },
-             // a name that is no UTF-8 still gives valid JSON
-             { "bad\xff", "\"bad\xef\xbf\xbd\"" } })
+    for (const Case &c :
+        std::vector<Case> { { "plain.mp4", "\"plain.mp4\"" }, { "a\"b\\c", "\"a\\\"b\\\\c\"" },
+            { std::string("tab\tnew\nline\x01\x1f"), "\"tab\\tnew\\nline\\u0001\\u001f\"" },
+            { "caf\xc3\xa9", "\"caf\xc3\xa9\"" },
+            // a name that is no UTF-8 still gives valid JSON
+            { "bad\xff", "\"bad\xef\xbf\xbd\"" } })
         EXPECT_EQ(jsonString(c.text), c.json) << c.text;
     EXPECT_EQ(jsonNumber(0.04, 6), "0.040000");
     EXPECT_EQ(jsonNumber(-1.5, 2), "-1.50");

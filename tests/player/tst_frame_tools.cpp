@@ -114,8 +114,8 @@ bool TestFrameTools::goTo(int frame)
         return true;
     const media::FramePtr shown = m_player->frameOnScreen();
     qWarning("went to %d: slider %d of %d, text %s, position %g, shown %lld", frame,
-             c->Slider1->value(), c->Slider1->maximum(), qPrintable(c->slidervalue->text()),
-             m_player->currentPosition(), shown ? (long long)shown->index() : -1LL);
+        c->Slider1->value(), c->Slider1->maximum(), qPrintable(c->slidervalue->text()),
+        m_player->currentPosition(), shown ? (long long)shown->index() : -1LL);
     return false;
 }
 
@@ -135,10 +135,11 @@ bool TestFrameTools::waitShown(qint64 frame)
 QStringList TestFrameTools::toolGaps(const QString &path)
 {
     QProcess tool;
-    tool.start(QStringLiteral(QDV_TOOL), {"frames", "--gaps", path});
+    tool.start(QStringLiteral(QDV_TOOL), { "frames", "--gaps", path });
     if (!tool.waitForFinished(scanWaitMs) || tool.exitCode() != 0)
-        return {"qdvtool failed"};
-    QStringList rows = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return { "qdvtool failed" };
+    QStringList rows
+        = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     rows.removeFirst(); // the header
     return rows;
 }
@@ -164,8 +165,8 @@ void TestFrameTools::savedPngIsWhatGrabWrites()
     QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("h264_bframes_000017.png"));
     QCOMPARE(m_messages, QStringList());
     QCOMPARE(QProcess::execute(QStringLiteral(QDV_TOOL),
-                               {"grab", clip("h264_bframes.mp4"), "--frame", "17", "-o", grabbed}),
-             0);
+                 { "grab", clip("h264_bframes.mp4"), "--frame", "17", "-o", grabbed }),
+        0);
     const QByteArray png = fileBytes(saved);
     QVERIFY(png.startsWith("\x89PNG"));
     QVERIFY(png == fileBytes(grabbed));
@@ -182,11 +183,12 @@ void TestFrameTools::failedSaveSaysWhy()
     open(clip("h264_bframes.mp4"));
     QTemporaryDir dir;
     const QString target = dir.filePath("no such folder/frame.png");
-    frame_saving::setSaveDialog([&](QWidget *, const QString &) { return std::optional<QString>(target); });
+    frame_saving::setSaveDialog(
+        [&](QWidget *, const QString &) { return std::optional<QString>(target); });
     menuAction("saveFrame")->trigger();
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages[0].startsWith("cannot save frame.png: ") && m_messages[0].size() > 23,
-             qPrintable(m_messages[0]));
+        qPrintable(m_messages[0]));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -194,11 +196,12 @@ void TestFrameTools::failedSaveSaysWhy()
 void TestFrameTools::copiesFrameAndPosition()
 {
     open(clip("h264_bframes.mp4"));
-    QVERIFY2(goTo(23), qPrintable(QStringLiteral("slider %1 max %2 text %3 shown %4")
-                                       .arg(c->Slider1->value())
-                                       .arg(c->Slider1->maximum())
-                                       .arg(c->slidervalue->text())
-                                       .arg(m_player->frameOnScreen()->index())));
+    QVERIFY2(goTo(23),
+        qPrintable(QStringLiteral("slider %1 max %2 text %3 shown %4")
+                       .arg(c->Slider1->value())
+                       .arg(c->Slider1->maximum())
+                       .arg(c->slidervalue->text())
+                       .arg(m_player->frameOnScreen()->index())));
     menuAction("copyPosition")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("23 00:00:00.920"));
     menuAction("copyFrame")->trigger();
@@ -206,7 +209,7 @@ void TestFrameTools::copiesFrameAndPosition()
     QTemporaryDir dir;
     QCOMPARE(frame_saving::writePng(*m_player->frameOnScreen(), dir.filePath("f.png")), QString());
     QCOMPARE(copied.convertToFormat(QImage::Format_RGB32),
-             QImage(dir.filePath("f.png")).convertToFormat(QImage::Format_RGB32));
+        QImage(dir.filePath("f.png")).convertToFormat(QImage::Format_RGB32));
 }
 
 // Frames reached stepping forward, as the mark of a repeat needs the frame before.
@@ -245,7 +248,7 @@ void TestFrameTools::dragShowsPassedFramesAndLandsOnRelease()
 {
     open(clip("long_gop.mp4"));
     QVERIFY(goTo(5));
-    QSet<qint64> passed{5};
+    QSet<qint64> passed { 5 };
     QList<qint64> painted;
     connect(m_player, &VideoPlayer::framePainted, this, [&](qint64 index) { painted << index; });
     windows::wmp().show();
@@ -299,7 +302,7 @@ void TestFrameTools::repeatsAreJudgedAsAPersonWould_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("a repeat coded again on a keyframe")
-        << "judge/repeat_on_keyframe.mp4" << QStringList{"duplicate,39,40,1.560000,0.040000,1"};
+        << "judge/repeat_on_keyframe.mp4" << QStringList { "duplicate,39,40,1.560000,0.040000,1" };
     QTest::newRow("a slow pan") << "judge/pan.mp4" << QStringList();
     QTest::newRow("a still scene with sensor noise") << "judge/noisy_still.mp4" << QStringList();
 }

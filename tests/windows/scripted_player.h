@@ -17,11 +17,12 @@ class ScriptedPlayer : public QWidget, public Player
 public:
     explicit ScriptedPlayer(QWidget *parent)
         : QWidget(parent)
-    {}
+    {
+    }
 
-    QStringList calls;      // "stop", "position 11", "open /x.mp4", ...
+    QStringList calls; // "stop", "position 11", "open /x.mp4", ...
     QStringList *log = nullptr; // the same calls, kept after the player is gone
-    QSet<QString> failing;  // member names that throw: "stop", "currentPosition", ...
+    QSet<QString> failing; // member names that throw: "stop", "currentPosition", ...
     bool failAll = false;
     // A reason set here makes open() refuse the file with it; like the real
     // player, a refusal closes the clip that was open, unless told to keep it.

@@ -10,12 +10,12 @@
 #include "window_test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
-#include <QUrl>
 #include <QTemporaryDir>
-#include <QFile>
 #include <QTest>
+#include <QUrl>
 #include <map>
 #include <pwd.h>
 #include <unistd.h>
@@ -43,7 +43,7 @@ public:
     int opened = 0, closed = 0;
 
     long RegOpenKeyExA(std::int32_t root, const QString &name, std::uint32_t, std::uint32_t access,
-                       std::int32_t &key) override
+        std::int32_t &key) override
     {
         key = 0;
         if (root != platform::HKEY_LOCAL_MACHINE || access != 0x2003F || !keys.contains(name))
@@ -53,9 +53,9 @@ public:
         return 0;
     }
     long RegQueryValueExA(std::int32_t key, const QString &value, std::uint32_t &type,
-                          QByteArray &data, std::uint32_t &size) override
+        QByteArray &data, std::uint32_t &size) override
     {
-        const auto it = values.find({keys.value(key - 1), value});
+        const auto it = values.find({ keys.value(key - 1), value });
         if (key <= 0 || it == values.end())
             return platform::ERROR_FILE_NOT_FOUND;
         size = std::uint32_t(it->second.bytes.size());
@@ -106,7 +106,7 @@ void TestAbout::init()
     m_opened.clear();
     m_startWorks = true;
     platform::setShellActions([this](const QString &p) { return m_started << p, m_startWorks; },
-                              [this](const QString &a) { m_opened << a; });
+        [this](const QString &a) { m_opened << a; });
 }
 
 void TestAbout::cleanup()
@@ -121,7 +121,7 @@ void TestAbout::cleanup()
 void TestAbout::userName_data()
 {
     QTest::addColumn<QByteArray>("name"); // what the source writes
-    QTest::addColumn<int>("count");       // the count it returns; -1: it fails with an error
+    QTest::addColumn<int>("count"); // the count it returns; -1: it fails with an error
     QTest::addColumn<QString>("shown");
     QTest::newRow("n characters, count n + 1") << QByteArray("alice\0", 6) << 6 << "alice";
     QTest::newRow("count 0") << QByteArray() << 0 << "";
@@ -156,17 +156,26 @@ void TestAbout::getKeyValue_data()
 {
     QTest::addColumn<std::uint32_t>("type");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("result"); // "false" when the value counts as missing, "error" for a throw
+    QTest::addColumn<QString>(
+        "result"); // "false" when the value counts as missing, "error" for a throw
     QTest::addColumn<QString>("value");
-    QTest::newRow("string with its NUL") << 1u << QByteArray("C:\\MSINFO\0", 10) << "true" << "C:\\MSINFO";
-    QTest::newRow("10 characters and NUL") << 1u << QByteArray("0123456789\0", 11) << "true" << "0123456789";
-    QTest::newRow("10 characters, no NUL") << 1u << QByteArray("0123456789") << "true" << "0123456789";
-    QTest::newRow("over 1024 bytes") << 1u << QByteArray(1025, 'a') << "false" << "";
+    QTest::newRow("string with its NUL") << 1u << QByteArray("C:\\MSINFO\0", 10) << "true"
+                                         << "C:\\MSINFO";
+    QTest::newRow("10 characters and NUL") << 1u << QByteArray("0123456789\0", 11) << "true"
+                                           << "0123456789";
+    QTest::newRow("10 characters, no NUL") << 1u << QByteArray("0123456789") << "true"
+                                           << "0123456789";
+    QTest::newRow("over 1024 bytes") << 1u << QByteArray(1025, 'a') << "false"
+                                     << "";
     QTest::newRow("1024 bytes") << 1u << QByteArray(1024, 'a') << "true" << QString(1024, 'a');
-    QTest::newRow("number") << 4u << QByteArray("\x78\x56\x34\x12", 4) << "true" << "&h12345678";
-    QTest::newRow("number, top byte 0") << 4u << QByteArray("\x34\x12\x00\x00", 4) << "true" << "&h001234";
-    QTest::newRow("other type") << 2u << QByteArray("x\0", 2) << "true" << "kept";
-    QTest::newRow("no data") << 1u << QByteArray() << "error" << "kept";
+    QTest::newRow("number") << 4u << QByteArray("\x78\x56\x34\x12", 4) << "true"
+                            << "&h12345678";
+    QTest::newRow("number, top byte 0") << 4u << QByteArray("\x34\x12\x00\x00", 4) << "true"
+                                        << "&h001234";
+    QTest::newRow("other type") << 2u << QByteArray("x\0", 2) << "true"
+                                << "kept";
+    QTest::newRow("no data") << 1u << QByteArray() << "error"
+                             << "kept";
 }
 
 void TestAbout::getKeyValue()
@@ -175,14 +184,14 @@ void TestAbout::getKeyValue()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, result);
     m_registry->keys << kToolKey;
-    m_registry->values[{kToolKey, QStringLiteral("PATH")}] = {type, bytes};
+    m_registry->values[{ kToolKey, QStringLiteral("PATH") }] = { type, bytes };
     QString value = QStringLiteral("kept");
     QString got;
     try {
-        got = AboutWindow::GetKeyValue(platform::HKEY_LOCAL_MACHINE, kToolKey,
-                                       QStringLiteral("PATH"), value)
-                  ? QStringLiteral("true")
-                  : QStringLiteral("false");
+        got = AboutWindow::GetKeyValue(
+                  platform::HKEY_LOCAL_MACHINE, kToolKey, QStringLiteral("PATH"), value)
+            ? QStringLiteral("true")
+            : QStringLiteral("false");
     } catch (const std::exception &) {
         got = QStringLiteral("error");
     }
@@ -194,17 +203,23 @@ void TestAbout::getKeyValue()
 
 void TestAbout::startSysInfo_data()
 {
-    QTest::addColumn<QString>("toolPath");   // value of the first lookup; "" none
-    QTest::addColumn<QString>("folder");     // value of the second lookup; "" none
+    QTest::addColumn<QString>("toolPath"); // value of the first lookup; "" none
+    QTest::addColumn<QString>("folder"); // value of the second lookup; "" none
     QTest::addColumn<bool>("toolFileThere"); // MSINFO32.EXE exists in the folder
     QTest::addColumn<bool>("startWorks");
     QTest::addColumn<QString>("started");
     QTest::addColumn<bool>("message");
-    QTest::newRow("first value") << "/opt/tool" << "" << false << true << "/opt/tool" << false;
-    QTest::newRow("first value, start fails") << "/missing/tool" << "" << false << false << "/missing/tool" << true;
-    QTest::newRow("second value, file there") << "" << "FOLDER" << true << true << "FOLDER/MSINFO32.EXE" << false;
-    QTest::newRow("second value, no file") << "" << "FOLDER" << false << true << "" << true;
-    QTest::newRow("neither") << "" << "" << false << true << "" << true;
+    QTest::newRow("first value") << "/opt/tool"
+                                 << "" << false << true << "/opt/tool" << false;
+    QTest::newRow("first value, start fails") << "/missing/tool"
+                                              << "" << false << false << "/missing/tool" << true;
+    QTest::newRow("second value, file there")
+        << ""
+        << "FOLDER" << true << true << "FOLDER/MSINFO32.EXE" << false;
+    QTest::newRow("second value, no file") << ""
+                                           << "FOLDER" << false << true << "" << true;
+    QTest::newRow("neither") << ""
+                             << "" << false << true << "" << true;
 }
 
 void TestAbout::startSysInfo()
@@ -216,11 +231,13 @@ void TestAbout::startSysInfo()
     QTemporaryDir dir;
     if (!toolPath.isEmpty()) {
         m_registry->keys << kToolKey;
-        m_registry->values[{kToolKey, QStringLiteral("PATH")}] = {1, toolPath.toLocal8Bit() + '\0'};
+        m_registry->values[{ kToolKey, QStringLiteral("PATH") }]
+            = { 1, toolPath.toLocal8Bit() + '\0' };
     }
     if (!folder.isEmpty()) {
         m_registry->keys << kFolderKey;
-        m_registry->values[{kFolderKey, QStringLiteral("MSINFO")}] = {1, dir.path().toLocal8Bit()};
+        m_registry->values[{ kFolderKey, QStringLiteral("MSINFO") }]
+            = { 1, dir.path().toLocal8Bit() };
         if (toolFileThere) {
             QFile f(dir.path() + QStringLiteral("/MSINFO32.EXE"));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -230,10 +247,10 @@ void TestAbout::startSysInfo()
     windows::about().cmdSysInfo->click();
     QFETCH(QString, started);
     started.replace(QStringLiteral("FOLDER"), dir.path());
-    QCOMPARE(m_started, started.isEmpty() ? QStringList() : QStringList{started});
+    QCOMPARE(m_started, started.isEmpty() ? QStringList() : QStringList { started });
     QFETCH(bool, message);
     QCOMPARE(m_env->messages,
-             message ? QStringList{QStringLiteral("error : can't use sysinfo now.")} : QStringList());
+        message ? QStringList { QStringLiteral("error : can't use sysinfo now.") } : QStringList());
 }
 
 void TestAbout::link()
@@ -242,21 +259,21 @@ void TestAbout::link()
     a.show();
     QVERIFY(!a.url->font().bold());
     QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), a.url->mapToGlobal(QPointF(5, 5)),
-                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(a.url, &over);
     QVERIFY(a.url->font().bold());
     // Over another control: stays bold. Over the background: normal again.
     const QPoint onTitle = a.lblTitle->geometry().center();
     QMouseEvent overTitle(QEvent::MouseMove, QPointF(onTitle), a.mapToGlobal(QPointF(onTitle)),
-                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&a, &overTitle);
     QVERIFY(a.url->font().bold());
     QMouseEvent background(QEvent::MouseMove, QPointF(2, 2), a.mapToGlobal(QPointF(2, 2)),
-                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&a, &background);
     QVERIFY(!a.url->font().bold());
     QTest::mouseClick(a.url, Qt::LeftButton);
-    QCOMPARE(m_opened, QStringList{a.url->text()});
+    QCOMPARE(m_opened, QStringList { a.url->text() });
     QVERIFY(a.url->text().startsWith(QLatin1String("file:")));
 }
 
@@ -266,8 +283,8 @@ void TestAbout::longLinkKeepsBothEnds_data()
     QTest::addColumn<bool>("bold");
     QTest::addColumn<bool>("fits");
     const QString shortAddress = QStringLiteral("file:///a/README.md");
-    const QString longAddress = QStringLiteral(
-        "file:///home/someone-with-a-long-name/.local/share/doc/qdv/README.md");
+    const QString longAddress
+        = QStringLiteral("file:///home/someone-with-a-long-name/.local/share/doc/qdv/README.md");
     QTest::newRow("short") << shortAddress << false << true;
     QTest::newRow("short, bold") << shortAddress << true << true;
     QTest::newRow("long") << longAddress << false << false;
@@ -300,7 +317,7 @@ void TestAbout::longLinkKeepsBothEnds()
         QVERIFY(shown.contains(QChar(0x2026)));
     }
     QTest::mouseClick(link, Qt::LeftButton);
-    QCOMPARE(m_opened, QStringList{address});
+    QCOMPARE(m_opened, QStringList { address });
 }
 
 // Installed, the README lies in PREFIX/share/doc/qdv beside PREFIX/bin; a program

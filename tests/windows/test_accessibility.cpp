@@ -29,9 +29,9 @@ QAccessibleInterface *readerView(QWidget *w)
 // The roles a user acts on; each must have a name.
 bool isControlRole(QAccessible::Role role)
 {
-    static const QSet<QAccessible::Role> roles = {QAccessible::Button, QAccessible::CheckBox,
+    static const QSet<QAccessible::Role> roles = { QAccessible::Button, QAccessible::CheckBox,
         QAccessible::RadioButton, QAccessible::EditableText, QAccessible::Slider,
-        QAccessible::ScrollBar, QAccessible::ComboBox, QAccessible::SpinBox};
+        QAccessible::ScrollBar, QAccessible::ComboBox, QAccessible::SpinBox };
     return roles.contains(role);
 }
 
@@ -46,7 +46,7 @@ int checkEveryControlNamed(QWidget *window)
         ++controls;
         if (iface->text(QAccessible::Name).trimmed().isEmpty()) {
             qWarning("%s (role %d) has no accessible name", qPrintable(w->objectName()),
-                     int(iface->role()));
+                int(iface->role()));
             return -1;
         }
     }
@@ -108,8 +108,8 @@ void TestAccessibility::controllerNamesAndRoles_data()
     QTest::newRow("position to set") << "slidervalue" << text << "position to set";
     QTest::newRow("file name") << "ofilename" << text << "file name";
     QTest::newRow("slider") << "Slider1" << int(QAccessible::Slider) << "position";
-    QTest::newRow("display style") << "dispstyle" << int(QAccessible::CheckBox)
-                                   << "set display style";
+    QTest::newRow("display style")
+        << "dispstyle" << int(QAccessible::CheckBox) << "set display style";
 }
 
 void TestAccessibility::controllerNamesAndRoles()
@@ -136,7 +136,7 @@ void TestAccessibility::textBoxesHaveNamesOfTheirOwn()
     // The name follows its label: the unit is part of it.
     c->Label3->setText(QStringLiteral("current position [seconds]"));
     QCOMPARE(readerView(c->CurrentPosition)->text(QAccessible::Name),
-             QStringLiteral("current position [seconds]"));
+        QStringLiteral("current position [seconds]"));
 }
 
 void TestAccessibility::everyControlIsNamed()
@@ -145,7 +145,7 @@ void TestAccessibility::everyControlIsNamed()
     QVERIFY(checkEveryControlNamed(&windows::wmpcontroller()) >= 11);
     QVERIFY(checkEveryControlNamed(&windows::about()) >= 3);
     QCOMPARE(readerView(windows::about().txtUserName)->text(QAccessible::Name),
-             QStringLiteral("USER :"));
+        QStringLiteral("USER :"));
 }
 
 void TestAccessibility::picturesArePressedByKeys_data()
@@ -188,11 +188,11 @@ void TestAccessibility::picturesArePressedByTheirAction()
     QVERIFY(action);
     QVERIFY(action->actionNames().contains(QAccessibleActionInterface::pressAction()));
     action->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(p->calls, QStringList{"stop"});
+    QCOMPARE(p->calls, QStringList { "stop" });
     // A disabled picture (during timed stepping) is not pressed.
     c->Image4->setEnabled(false);
     action->doAction(QAccessibleActionInterface::pressAction());
-    QCOMPARE(p->calls, QStringList{"stop"});
+    QCOMPARE(p->calls, QStringList { "stop" });
 }
 
 QTEST_MAIN(TestAccessibility)

@@ -34,9 +34,9 @@ void TestChangeHandlers::textWriteRunsHandlerInsideOnlyOnChange()
     write(QStringLiteral("10"));
     QCOMPARE(seen, QStringList());
     write(QStringLiteral("11"));
-    QCOMPARE(seen, QStringList{QStringLiteral("11")});
+    QCOMPARE(seen, QStringList { QStringLiteral("11") });
     write(QString());
-    QCOMPARE(seen, (QStringList{QStringLiteral("11"), QString(), QStringLiteral("0")}));
+    QCOMPARE(seen, (QStringList { QStringLiteral("11"), QString(), QStringLiteral("0") }));
     QCOMPARE(edit.text(), QStringLiteral("0"));
     // Read-only boxes behave the same.
     edit.setReadOnly(true);
@@ -57,17 +57,17 @@ void TestChangeHandlers::sliderClampsAndRunsHandlerOnlyOnChange()
     QObject::connect(&slider, &QSlider::valueChanged, [&](int v) { seen << v; });
     slider.setValue(101);
     QCOMPARE(slider.value(), 100);
-    slider.setValue(500);    // stays at the maximum: nothing runs
+    slider.setValue(500); // stays at the maximum: nothing runs
     slider.setValue(-1);
     QCOMPARE(slider.value(), 0);
-    slider.setValue(-1);     // one below the minimum while at 0: nothing runs
+    slider.setValue(-1); // one below the minimum while at 0: nothing runs
     slider.setValue(0);
-    QCOMPARE(seen, (QList<int>{100, 0}));
+    QCOMPARE(seen, (QList<int> { 100, 0 }));
     // Lowering the maximum below the value moves the value and runs the handler.
     slider.setValue(80);
     slider.setMaximum(50);
     QCOMPARE(slider.value(), 50);
-    QCOMPARE(seen, (QList<int>{100, 0, 80, 50}));
+    QCOMPARE(seen, (QList<int> { 100, 0, 80, 50 }));
 }
 
 QTEST_MAIN(TestChangeHandlers)

@@ -29,8 +29,12 @@ void TestConversions::cases_data()
     auto add = [](const char *name, std::function<QString()> run, const char *expected) {
         QTest::newRow(name) << run << QString::fromUtf8(expected);
     };
-    auto i32 = [](const char *text) { return [=] { return QString::number(textToInt32(QString::fromUtf8(text))); }; };
-    auto dbl = [](const char *text) { return [=] { return QString::number(textToDouble(QString::fromUtf8(text)), 'g', 17); }; };
+    auto i32 = [](const char *text) {
+        return [=] { return QString::number(textToInt32(QString::fromUtf8(text))); };
+    };
+    auto dbl = [](const char *text) {
+        return [=] { return QString::number(textToDouble(QString::fromUtf8(text)), 'g', 17); };
+    };
     auto d32 = [](double v) { return [=] { return QString::number(doubleToInt32(v)); }; };
     auto d16 = [](double v) { return [=] { return QString::number(doubleToInt16(v)); }; };
     auto txt = [](double v) { return [=] { return doubleToText(v); }; };
@@ -58,8 +62,11 @@ void TestConversions::cases_data()
     add("16-bit over", d16(32767.5), "OverflowError");
     add("16-bit under", d16(-32769.0), "OverflowError");
     add("16-bit NaN", d16(std::nan("")), "OverflowError");
-    add("narrow 32 to 16 fits", [] { return QString::number(int32ToInt16(-32768)); }, "-32768");
-    add("narrow 32 to 16 over", [] { return QString::number(int32ToInt16(40000)); }, "OverflowError");
+    add(
+        "narrow 32 to 16 fits", [] { return QString::number(int32ToInt16(-32768)); }, "-32768");
+    add(
+        "narrow 32 to 16 over", [] { return QString::number(int32ToInt16(40000)); },
+        "OverflowError");
     add("text 12", txt(12), "12");
     add("text -1.5", txt(-1.5), "-1.5");
     add("text 0.25", txt(0.25), "0.25");
@@ -72,7 +79,8 @@ void TestConversions::cases_data()
     add("text large exponent", txt(1e20), "1E+20");
     add("text small exponent", txt(1.5e-7), "1.5E-07");
     add("text no thousands", txt(1234567.0), "1234567");
-    add("integer text", [] { return intToText(-42); }, "-42");
+    add(
+        "integer text", [] { return intToText(-42); }, "-42");
 }
 
 void TestConversions::cases()

@@ -259,13 +259,18 @@ void TestDisplay::roomBesideTheController_data()
     QTest::addColumn<QRect>("room");
     QTest::addColumn<bool>("fits");
     const QRect centred(585, 400, 430, 199), corner(0, 0, 430, 199);
-    QTest::newRow("a small clip right of it") << centred << QSize(400, 300) << QRect(1015, 0, 585, 1000) << true;
-    QTest::newRow("too wide for a side: below") << centred << QSize(900, 300) << QRect(0, 599, 1600, 401) << true;
-    QTest::newRow("fits nowhere: the strip that shows most") << centred << QSize(660, 436)
-                                                             << QRect(0, 599, 1600, 401) << false;
-    QTest::newRow("in the corner: beside it") << corner << QSize(660, 436) << QRect(430, 0, 1170, 1000) << true;
-    QTest::newRow("4K in the corner: below") << corner << QSize(3858, 2207) << QRect(0, 199, 1600, 801) << false;
-    QTest::newRow("no controller on screen") << QRect() << QSize(3858, 2207) << QRect(0, 0, 1600, 1000) << false;
+    QTest::newRow("a small clip right of it")
+        << centred << QSize(400, 300) << QRect(1015, 0, 585, 1000) << true;
+    QTest::newRow("too wide for a side: below")
+        << centred << QSize(900, 300) << QRect(0, 599, 1600, 401) << true;
+    QTest::newRow("fits nowhere: the strip that shows most")
+        << centred << QSize(660, 436) << QRect(0, 599, 1600, 401) << false;
+    QTest::newRow("in the corner: beside it")
+        << corner << QSize(660, 436) << QRect(430, 0, 1170, 1000) << true;
+    QTest::newRow("4K in the corner: below")
+        << corner << QSize(3858, 2207) << QRect(0, 199, 1600, 801) << false;
+    QTest::newRow("no controller on screen")
+        << QRect() << QSize(3858, 2207) << QRect(0, 0, 1600, 1000) << false;
 }
 
 void TestDisplay::roomBesideTheController()
@@ -280,7 +285,8 @@ void TestDisplay::roomBesideTheController()
 void TestDisplay::placedInTheRoom()
 {
     const QRect room(0, 199, 1600, 801);
-    QCOMPARE(placement::placeIn(room, QSize(1600, 900), QPoint(0, 0)), QPoint(0, 199)); // title bar in
+    QCOMPARE(
+        placement::placeIn(room, QSize(1600, 900), QPoint(0, 0)), QPoint(0, 199)); // title bar in
     QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(700, 50)), QPoint(700, 199));
     QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(1590, 990)), QPoint(1500, 900));
     QCOMPARE(placement::placeIn(room, QSize(100, 100), QPoint(300, 400)), QPoint(300, 400));

@@ -25,7 +25,7 @@ struct KeyCase
     const char *text;
     const char *step;
     const char *unit; // Label13
-    int state;        // the player's play state
+    int state; // the player's play state
     // expected
     int slider_;
     const char *text_;
@@ -106,8 +106,8 @@ void TestKeys::init()
     c->Timer2.stop();
     p = &m_env->wmpPlayer();
     p->state = Player::Stopped; // a clip is open
-    for (QWidget *w : std::initializer_list<QWidget *>{c->nextf, c->backf, c->Command2, c->timerplay,
-                                                       c->slidervalue, c->Slider1})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             c->nextf, c->backf, c->Command2, c->timerplay, c->slidervalue, c->Slider1 })
         w->setEnabled(true);
     const QSignalBlocker b(c->Slider1);
     c->Slider1->setMaximum(100);
@@ -205,7 +205,7 @@ void TestKeys::disabledStepsIgnoreTheirKeys()
     QCOMPARE(p->calls, QStringList());
     QCOMPARE(c->Slider1->value(), 0);
     QTest::keyClick(picture, Qt::Key_Left);
-    QCOMPARE(p->calls, QStringList({"stop", "position 0"}));
+    QCOMPARE(p->calls, QStringList({ "stop", "position 0" }));
 }
 
 // While the thumb is dragged each position it reaches is asked for; the
@@ -220,16 +220,17 @@ void TestKeys::dragAsksEachPositionAndReleaseLands()
     c->show();
     p->calls.clear();
     c->Slider1->setSliderDown(true);
-    for (int at : {14, 20, 35})
+    for (int at : { 14, 20, 35 })
         c->Slider1->setSliderPosition(at);
-    QCOMPARE(p->calls, QStringList({"stop", "position 14", "stop", "position 20", "stop", "position 35"}));
+    QCOMPARE(p->calls,
+        QStringList({ "stop", "position 14", "stop", "position 20", "stop", "position 35" }));
     QCOMPARE(c->Slider1->value(), 10); // the value waits for the release
     QCOMPARE(c->slidervalue->text(), QStringLiteral("10"));
     p->calls.clear();
     c->Slider1->setSliderDown(false);
     QCOMPARE(c->Slider1->value(), 35);
     QCOMPARE(c->slidervalue->text(), QStringLiteral("35"));
-    QCOMPARE(p->calls, QStringList({"stop", "position 35"}));
+    QCOMPARE(p->calls, QStringList({ "stop", "position 35" }));
 }
 
 QTEST_MAIN(TestKeys)

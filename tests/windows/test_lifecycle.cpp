@@ -94,8 +94,8 @@ void TestLifecycle::controllerDesign()
     QCOMPARE(c.Label2->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(c.timerint->palette().color(QPalette::Text), QColor(255, 128, 255));
     QCOMPARE(c.timerplay->toolTip(), QStringLiteral("change on⇔off"));
-    for (QWidget *w : std::initializer_list<QWidget *>{c.nextf, c.backf, c.Command2, c.timerplay,
-                                                       c.slidervalue})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             c.nextf, c.backf, c.Command2, c.timerplay, c.slidervalue })
         QVERIFY(!w->isEnabled());
     QVERIFY(c.dispstyle->isChecked());
     QVERIFY(c.Check1->isHidden());
@@ -196,7 +196,7 @@ void TestLifecycle::previousInstance()
     QVERIFY(platform::anotherInstanceRunning());
     Controller &c = windows::controller();
     c.Form_Load();
-    QCOMPARE(m_env->messages, QStringList{QStringLiteral("already!")});
+    QCOMPARE(m_env->messages, QStringList { QStringLiteral("already!") });
     QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V")); // start-up goes on
     other.unlock();
     QVERIFY(!platform::anotherInstanceRunning());
@@ -209,12 +209,12 @@ void TestLifecycle::exitOrder()
     watchDestruction();
     QString statusWhenDisplayWent;
     connect(&windows::wmp(), &QObject::destroyed, this,
-            [&] { statusWhenDisplayWent = c.Label2->text(); });
+        [&] { statusWhenDisplayWent = c.Label2->text(); });
     connect(&c, &QObject::destroyed, this, [this] { m_destroyed << QStringLiteral("controller"); });
     c.exit->click();
-    QCOMPARE(m_env->playerLog, QStringList{QStringLiteral("stop")});
+    QCOMPARE(m_env->playerLog, QStringList { QStringLiteral("stop") });
     QCOMPARE(statusWhenDisplayWent, QStringLiteral("stop"));
-    QCOMPARE(m_destroyed, (QStringList{"wmp", "about", "wmpcontroller"}));
+    QCOMPARE(m_destroyed, (QStringList { "wmp", "about", "wmpcontroller" }));
     QCOMPARE(m_env->programEnds, 1);
     QVERIFY(platform::trayTip(&c, 1).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -231,7 +231,7 @@ void TestLifecycle::exitWithFailingPlayer()
     c.exit_Click();
     // The failed stop skips the status and the display's destruction; the
     // controller's close destroys the display after the other two.
-    QCOMPARE(m_destroyed, (QStringList{"about", "wmpcontroller", "wmp"}));
+    QCOMPARE(m_destroyed, (QStringList { "about", "wmpcontroller", "wmp" }));
     QCOMPARE(m_env->programEnds, 1);
 }
 
@@ -243,7 +243,7 @@ void TestLifecycle::closeBoxOrder()
     windows::wmp().show();
     windows::about().show();
     c.close();
-    QCOMPARE(m_destroyed, (QStringList{"about", "wmpcontroller", "wmp"}));
+    QCOMPARE(m_destroyed, (QStringList { "about", "wmpcontroller", "wmp" }));
     QVERIFY(platform::trayTip(&c, 1).isEmpty());
     QVERIFY(!windows::controllerExists());
 }

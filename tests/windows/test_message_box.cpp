@@ -31,8 +31,8 @@ private slots:
 void TestMessageBox::boxAsShown_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char *text : {"already!", "start of file!", "end of file!", "timer error!",
-                             "cannot open notes.mp4: not a movie file of a supported format"})
+    for (const char *text : { "already!", "start of file!", "end of file!", "timer error!",
+             "cannot open notes.mp4: not a movie file of a supported format" })
         QTest::newRow(text) << QString::fromLatin1(text);
 }
 
@@ -76,11 +76,11 @@ void TestMessageBox::boxAsShown()
     QCOMPARE(title, QStringLiteral("QDV"));
     QCOMPARE(shownText, text);
     QVERIFY2(textWidth >= 0, "the text is cut");
-    QCOMPARE(buttons, QStringList{"OK"});
+    QCOMPARE(buttons, QStringList { "OK" });
     QVERIFY2(!buttonIcon, "the OK button has an icon");
     QVERIFY2(fixed, "the box can be resized");
     QVERIFY2(width >= titleWidth + kTitleBarRoomPx,
-             qPrintable(QStringLiteral("%1 px leave no room for the title").arg(width)));
+        qPrintable(QStringLiteral("%1 px leave no room for the title").arg(width)));
 }
 
 // A box that stops being seen (minimized by a window manager) does not stay

@@ -57,13 +57,13 @@ void TestOpenPaths::commandLineFile_data()
     const QString here = QDir::currentPath();
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("file");
-    QTest::newRow("none") << QStringList{"qdv"} << QString();
-    QTest::newRow("full path") << QStringList{"qdv", "/movies/a.mp4"} << "/movies/a.mp4";
-    QTest::newRow("relative") << QStringList{"qdv", "sub/b.mkv"} << here + "/sub/b.mkv";
-    QTest::newRow("the first of two") << QStringList{"qdv", "/c.avi", "/d.avi"} << "/c.avi";
+    QTest::newRow("none") << QStringList { "qdv" } << QString();
+    QTest::newRow("full path") << QStringList { "qdv", "/movies/a.mp4" } << "/movies/a.mp4";
+    QTest::newRow("relative") << QStringList { "qdv", "sub/b.mkv" } << here + "/sub/b.mkv";
+    QTest::newRow("the first of two") << QStringList { "qdv", "/c.avi", "/d.avi" } << "/c.avi";
     QTest::newRow("a name like an option")
-        << QStringList{"qdv", "--", "-e.mp4"} << here + "/-e.mp4";
-    QTest::newRow("blanks kept") << QStringList{"qdv", "/my movies/f g.mp4"}
+        << QStringList { "qdv", "--", "-e.mp4" } << here + "/-e.mp4";
+    QTest::newRow("blanks kept") << QStringList { "qdv", "/my movies/f g.mp4" }
                                  << "/my movies/f g.mp4";
 }
 
@@ -77,14 +77,14 @@ void TestOpenPaths::droppedFile_data()
 {
     QTest::addColumn<QStringList>("urls");
     QTest::addColumn<QString>("file");
-    QTest::newRow("one file") << QStringList{"file:///m/a.mp4"} << "/m/a.mp4";
-    QTest::newRow("escaped") << QStringList{"file:///m/my%20clip.mkv"} << "/m/my clip.mkv";
+    QTest::newRow("one file") << QStringList { "file:///m/a.mp4" } << "/m/a.mp4";
+    QTest::newRow("escaped") << QStringList { "file:///m/my%20clip.mkv" } << "/m/my clip.mkv";
     QTest::newRow("the first of several")
-        << QStringList{"file:///m/b.avi", "file:///m/c.avi"} << "/m/b.avi";
+        << QStringList { "file:///m/b.avi", "file:///m/c.avi" } << "/m/b.avi";
     QTest::newRow("remote ones skipped")
-        << QStringList{"https://example.org/d.mp4", "file:///m/e.webm"} << "/m/e.webm";
-    QTest::newRow("only remote") << QStringList{"https://example.org/f.mp4"} << QString();
-    QTest::newRow("no urls") << QStringList{} << QString();
+        << QStringList { "https://example.org/d.mp4", "file:///m/e.webm" } << "/m/e.webm";
+    QTest::newRow("only remote") << QStringList { "https://example.org/f.mp4" } << QString();
+    QTest::newRow("no urls") << QStringList {} << QString();
 }
 
 void TestOpenPaths::droppedFile()
@@ -113,7 +113,7 @@ struct OpenResult
 
 OpenResult resultOf(Controller &c, ScriptedPlayer &p, const WindowTestEnv &env)
 {
-    return {c.ofilename->text(), p.calls, windows::wmp().isVisible(), env.messages};
+    return { c.ofilename->text(), p.calls, windows::wmp().isVisible(), env.messages };
 }
 
 } // namespace
@@ -132,8 +132,8 @@ void TestOpenPaths::sameAsTheDialog()
     const QString path = QStringLiteral("/movies/clip.mp4");
     if (refused)
         p->failing << QStringLiteral("open");
-    CommonDialog::setBackends([&](const CommonDialog::OpenRequest &) { return std::optional(path); },
-                              {});
+    CommonDialog::setBackends(
+        [&](const CommonDialog::OpenRequest &) { return std::optional(path); }, {});
     c->opendlg_Click();
     const OpenResult byDialog = resultOf(*c, *p, *m_env);
 
@@ -169,14 +169,14 @@ void TestOpenPaths::dropOnAnyControl()
 {
     QFETCH(QString, target);
     QWidget *widget = target == "controller" ? static_cast<QWidget *>(c)
-                      : target == "timerint" ? c->timerint
-                      : target == "ofilename" ? c->ofilename
-                      : target == "display"  ? static_cast<QWidget *>(&windows::wmp())
+        : target == "timerint"               ? c->timerint
+        : target == "ofilename"              ? c->ofilename
+        : target == "display"                ? static_cast<QWidget *>(&windows::wmp())
                                              : p->widget();
     QMimeData data;
-    data.setUrls({QUrl(QStringLiteral("https://example.org/x.mp4")),
-                  QUrl::fromLocalFile(QStringLiteral("/movies/dropped clip.mkv")),
-                  QUrl::fromLocalFile(QStringLiteral("/movies/second.mkv"))});
+    data.setUrls({ QUrl(QStringLiteral("https://example.org/x.mp4")),
+        QUrl::fromLocalFile(QStringLiteral("/movies/dropped clip.mkv")),
+        QUrl::fromLocalFile(QStringLiteral("/movies/second.mkv")) });
     data.setText(QStringLiteral("/movies/dropped clip.mkv"));
     const QPoint at(2, 2);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
@@ -187,7 +187,7 @@ void TestOpenPaths::dropOnAnyControl()
     QCoreApplication::sendEvent(widget, &drop);
     QVERIFY(drop.isAccepted());
     QVERIFY(p->calls.isEmpty()); // the drop is answered first
-    QTRY_COMPARE(p->calls, QStringList{"open /movies/dropped clip.mkv"});
+    QTRY_COMPARE(p->calls, QStringList { "open /movies/dropped clip.mkv" });
     QCOMPARE(c->ofilename->text(), QStringLiteral("/movies/dropped clip.mkv"));
     QCOMPARE(c->timerint->text(), QStringLiteral("100")); // not taken as text
     QVERIFY(windows::wmp().isVisible());
@@ -196,7 +196,7 @@ void TestOpenPaths::dropOnAnyControl()
 void TestOpenPaths::dropWithoutLocalFileIsRefused()
 {
     QMimeData data;
-    data.setUrls({QUrl(QStringLiteral("https://example.org/x.mp4"))});
+    data.setUrls({ QUrl(QStringLiteral("https://example.org/x.mp4")) });
     QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(c->ofilename, &enter);
     QVERIFY(!enter.isAccepted());

@@ -38,7 +38,7 @@ struct Trace
     int timer = Any, images = Any;
 };
 
-const QStringList S = {"stop"};
+const QStringList S = { "stop" };
 
 QStringList pos(std::initializer_list<QString> calls)
 {
@@ -207,13 +207,13 @@ void TestStepping::start(const Trace &t)
         c->slidervalue->setText(QString::fromUtf8(t.text));
         c->changeapart->setText(QString::fromUtf8(t.step));
     }
-    for (QWidget *w : std::initializer_list<QWidget *>{c->nextf, c->backf, c->Command2, c->timerplay,
-                                                       c->slidervalue, c->Slider1})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             c->nextf, c->backf, c->Command2, c->timerplay, c->slidervalue, c->Slider1 })
         w->setEnabled(true);
     if (t.timedMode) {
         c->Timer1.start();
         c->timerplay->setText(QStringLiteral("stop timer"));
-        for (QWidget *w : std::initializer_list<QWidget *>{c->Image3, c->Image5, c->Image4})
+        for (QWidget *w : std::initializer_list<QWidget *> { c->Image3, c->Image5, c->Image4 })
             w->setEnabled(false);
     }
     p->position = t.playerAt;
@@ -228,9 +228,10 @@ void TestStepping::traces_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("via");
-    for (const char *via : {"click", "key on the button", "key on the picture"}) {
+    for (const char *via : { "click", "key on the button", "key on the picture" }) {
         for (int i = 0; i < ::traces().size(); ++i) {
-            const bool steps = ::traces()[i].actions.contains(">") || ::traces()[i].actions.contains("<");
+            const bool steps
+                = ::traces()[i].actions.contains(">") || ::traces()[i].actions.contains("<");
             if (steps || QLatin1String(via) == QLatin1String("click"))
                 QTest::addRow("%s, %s", ::traces()[i].name, via) << i << QString::fromLatin1(via);
         }
@@ -328,7 +329,7 @@ void TestStepping::traces()
     if (t.timer != Any)
         QCOMPARE(c->Timer1.isActive(), bool(t.timer));
     if (t.images != Any) {
-        for (QWidget *w : std::initializer_list<QWidget *>{c->Image3, c->Image5, c->Image4})
+        for (QWidget *w : std::initializer_list<QWidget *> { c->Image3, c->Image5, c->Image4 })
             QCOMPARE(w->isEnabled(), bool(t.images));
     }
 }
@@ -338,14 +339,15 @@ void TestStepping::timerInterval_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QList<int>>("intervals");
     QTest::addColumn<QString>("text");
-    QTest::newRow("0") << QStringList{"0"} << QList<int>{1} << "1";
-    QTest::newRow("0.3") << QStringList{"0.3"} << QList<int>{1} << "1";
-    QTest::newRow("0.5") << QStringList{"0.5"} << QList<int>{1} << "1";
-    QTest::newRow("1.5") << QStringList{"1.5"} << QList<int>{2} << "1.5";
-    QTest::newRow("250.5 typed") << QStringList{"2", "25", "250", "250.", "250.5"}
-                                 << QList<int>{2, 25, 250, 250, 250} << "250.5";
-    QTest::newRow("deleted to empty") << QStringList{"10", "1", ""} << QList<int>{10, 1, 1} << "1";
-    QTest::newRow("not a number") << QStringList{"abc"} << QList<int>{100} << "abc";
+    QTest::newRow("0") << QStringList { "0" } << QList<int> { 1 } << "1";
+    QTest::newRow("0.3") << QStringList { "0.3" } << QList<int> { 1 } << "1";
+    QTest::newRow("0.5") << QStringList { "0.5" } << QList<int> { 1 } << "1";
+    QTest::newRow("1.5") << QStringList { "1.5" } << QList<int> { 2 } << "1.5";
+    QTest::newRow("250.5 typed") << QStringList { "2", "25", "250", "250.", "250.5" }
+                                 << QList<int> { 2, 25, 250, 250, 250 } << "250.5";
+    QTest::newRow("deleted to empty")
+        << QStringList { "10", "1", "" } << QList<int> { 10, 1, 1 } << "1";
+    QTest::newRow("not a number") << QStringList { "abc" } << QList<int> { 100 } << "abc";
 }
 
 void TestStepping::timerInterval()
@@ -374,7 +376,7 @@ void TestStepping::tickErrorOpensOneBox()
             c->Timer1_Timer();
     };
     c->Timer1_Timer();
-    QCOMPARE(m_env->messages, QStringList{"timer error!"});
+    QCOMPARE(m_env->messages, QStringList { "timer error!" });
 }
 
 // After OK, ticks that fail the same way stay quiet until the user changes a
@@ -389,21 +391,33 @@ void TestStepping::timerErrors_data()
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("slider");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("a bad position: one box")
-        << "xyz" << "1" << "play tick tick tick" << 1 << 10 << "stop timer";
+    QTest::newRow("a bad position: one box") << "xyz"
+                                             << "1"
+                                             << "play tick tick tick" << 1 << 10 << "stop timer";
     QTest::newRow("a good position typed: stepping goes on")
-        << "xyz" << "1" << "play tick tick keys:slidervalue=20 tick tick" << 1 << 12 << "stop timer";
+        << "xyz"
+        << "1"
+        << "play tick tick keys:slidervalue=20 tick tick" << 1 << 12 << "stop timer";
     QTest::newRow("still bad after typing: one more box")
-        << "xyz" << "1" << "play tick keys:slidervalue=abc tick tick" << 2 << 10 << "stop timer";
+        << "xyz"
+        << "1"
+        << "play tick keys:slidervalue=abc tick tick" << 2 << 10 << "stop timer";
     QTest::newRow("a step that does not convert, then one that does")
-        << "10" << "1" << "play tick keys:changeapart=x tick tick keys:changeapart=2 tick" << 1
-        << 13 << "stop timer";
-    QTest::newRow("stop timer after the box")
-        << "xyz" << "1" << "play tick tick play" << 1 << 10 << "timer play";
+        << "10"
+        << "1"
+        << "play tick keys:changeapart=x tick tick keys:changeapart=2 tick" << 1 << 13
+        << "stop timer";
+    QTest::newRow("stop timer after the box") << "xyz"
+                                              << "1"
+                                              << "play tick tick play" << 1 << 10 << "timer play";
     QTest::newRow("ended and started again: the box comes back")
-        << "xyz" << "1" << "play tick tick play play tick tick" << 2 << 10 << "stop timer";
+        << "xyz"
+        << "1"
+        << "play tick tick play play tick tick" << 2 << 10 << "stop timer";
     QTest::newRow("another control changed: the box comes back")
-        << "xyz" << "1" << "play tick keys:timerint=50 tick tick" << 2 << 10 << "stop timer";
+        << "xyz"
+        << "1"
+        << "play tick keys:timerint=50 tick tick" << 2 << 10 << "stop timer";
 }
 
 void TestStepping::timerErrors()
@@ -444,7 +458,7 @@ void TestStepping::timerErrors()
 void TestStepping::ticksWaitWhileAStepMessageIsOpen()
 {
     start(::traces()[3]); // "> past the end, text ahead"
-    c->Timer1.start();    // as while ">" is held
+    c->Timer1.start(); // as while ">" is held
     QString textDuringBox;
     m_env->duringMessage = [&](const QString &) {
         c->Timer1_Timer();
@@ -453,7 +467,7 @@ void TestStepping::ticksWaitWhileAStepMessageIsOpen()
     };
     c->nextf_Click();
     QCOMPARE(textDuringBox, QStringLiteral("101"));
-    QCOMPARE(m_env->messages, QStringList{"end of file!"});
+    QCOMPARE(m_env->messages, QStringList { "end of file!" });
     QCOMPARE(c->Slider1->value(), 0);
 }
 
@@ -483,9 +497,18 @@ void TestStepping::emptiedBoxTakesWhatIsTyped_data()
     QTest::addColumn<QString>("filled"); // what the emptied box reads
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("text");
-    QTest::newRow("interval") << "timerint" << "1" << "50" << "50";
-    QTest::newRow("interval typed below 1") << "timerint" << "1" << "50" << "50";
-    QTest::newRow("step") << "changeapart" << "0" << "5" << "5";
+    QTest::newRow("interval") << "timerint"
+                              << "1"
+                              << "50"
+                              << "50";
+    QTest::newRow("interval typed below 1") << "timerint"
+                                            << "1"
+                                            << "50"
+                                            << "50";
+    QTest::newRow("step") << "changeapart"
+                          << "0"
+                          << "5"
+                          << "5";
 }
 
 void TestStepping::emptiedBoxTakesWhatIsTyped()
@@ -523,7 +546,7 @@ void TestStepping::enterInThePositionBoxSets()
     c->Command2->setEnabled(true);
     QTest::keyClick(c->slidervalue, Qt::Key_Return);
     QCOMPARE(c->Slider1->value(), 42);
-    QCOMPARE(p->calls, QStringList({"stop", "position 42"}));
+    QCOMPARE(p->calls, QStringList({ "stop", "position 42" }));
 }
 
 // Tab walks each frame left to right, top to bottom, passes over the readouts
@@ -539,15 +562,15 @@ void TestStepping::tabOrderByPlace()
         seen << QApplication::focusWidget()->objectName();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList expected = {"dispstyle", "changeapart", "timerplay", "timerint", "slidervalue",
-                                  "Command2", "backf", "Slider1", "nextf", "opendlg", "showtop",
-                                  "Command1", "aboutbutton", "exit", "Command4"};
+    const QStringList expected = { "dispstyle", "changeapart", "timerplay", "timerint",
+        "slidervalue", "Command2", "backf", "Slider1", "nextf", "opendlg", "showtop", "Command1",
+        "aboutbutton", "exit", "Command4" };
     // The transport pictures take Tab focus only if they are made focusable.
     seen.removeAll(QStringLiteral("Image3"));
     seen.removeAll(QStringLiteral("Image5"));
     seen.removeAll(QStringLiteral("Image4"));
     QCOMPARE(seen.mid(0, expected.size()), expected);
-    for (QWidget *readout : {c->CurrentPosition, c->selectionend, c->ofilename})
+    for (QWidget *readout : { c->CurrentPosition, c->selectionend, c->ofilename })
         QVERIFY(!(readout->focusPolicy() & Qt::TabFocus));
 }
 

@@ -3,8 +3,8 @@
 // unit switch and background colour, on the player double.
 #include "controller.h"
 #include "display.h"
-#include "topmost.h"
 #include "option_window.h"
+#include "topmost.h"
 #include "window_test_support.h"
 
 #include <QSignalBlocker>
@@ -34,10 +34,7 @@ private slots:
     void backgroundColour();
 
 private:
-    bool onTop() const
-    {
-        return windows::wmp().windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    }
+    bool onTop() const { return windows::wmp().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
     std::unique_ptr<WindowTestEnv> m_env;
     Controller *c = nullptr;
 };
@@ -94,10 +91,10 @@ void TestTogglesOptions::playerControls()
 {
     ScriptedPlayer &p = m_env->wmpPlayer();
     c->Command4->click();
-    QCOMPARE(p.calls, (QStringList{"controls23 0", "controls1086 0"}));
+    QCOMPARE(p.calls, (QStringList { "controls23 0", "controls1086 0" }));
     QCOMPARE(c->Command4->text(), QStringLiteral("show controls"));
     c->Command4->click();
-    QCOMPARE(p.calls.mid(2), (QStringList{"controls23 1", "controls1086 1"}));
+    QCOMPARE(p.calls.mid(2), (QStringList { "controls23 1", "controls1086 1" }));
     QCOMPARE(c->Command4->text(), QStringLiteral("hide controls"));
 }
 
@@ -113,14 +110,22 @@ void TestTogglesOptions::sizeButtons_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("size");
-    QTest::newRow("def") << "def" << "100%" << 0;
-    QTest::newRow("half") << "half" << "50%" << 1;
-    QTest::newRow("double") << "double" << "200%" << 2;
-    QTest::newRow("full") << "full" << "full screen" << 3;
-    QTest::newRow("fit") << "fit" << "fit to size" << 4;
-    QTest::newRow("sixteen") << "sixteen" << "1/16" << 5;
-    QTest::newRow("four") << "four" << "1/4" << 6;
-    QTest::newRow("halfs") << "halfs" << "1/2" << 7;
+    QTest::newRow("def") << "def"
+                         << "100%" << 0;
+    QTest::newRow("half") << "half"
+                          << "50%" << 1;
+    QTest::newRow("double") << "double"
+                            << "200%" << 2;
+    QTest::newRow("full") << "full"
+                          << "full screen" << 3;
+    QTest::newRow("fit") << "fit"
+                         << "fit to size" << 4;
+    QTest::newRow("sixteen") << "sixteen"
+                             << "1/16" << 5;
+    QTest::newRow("four") << "four"
+                          << "1/4" << 6;
+    QTest::newRow("halfs") << "halfs"
+                           << "1/2" << 7;
 }
 
 // Each size button writes its one value, also before any clip is open.
@@ -132,7 +137,7 @@ void TestTogglesOptions::sizeButtons()
     QVERIFY(b);
     QTEST(b->text(), "caption");
     b->click();
-    QCOMPARE(m_env->wmpPlayer().calls, QStringList{QStringLiteral("size %1").arg(size)});
+    QCOMPARE(m_env->wmpPlayer().calls, QStringList { QStringLiteral("size %1").arg(size) });
 }
 
 void TestTogglesOptions::unitSwitch()
@@ -142,7 +147,7 @@ void TestTogglesOptions::unitSwitch()
     QVERIFY(o.wmptime->isVisible());
     QVERIFY(!o.wmpframes->isVisible());
     o.wmptime->click();
-    QCOMPARE(m_env->wmpPlayer().calls, QStringList{"mode 0"});
+    QCOMPARE(m_env->wmpPlayer().calls, QStringList { "mode 0" });
     QVERIFY(!o.wmptime->isVisible());
     QVERIFY(o.wmpframes->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[sec]"));
@@ -213,7 +218,7 @@ void TestTogglesOptions::unitSwitchKeepsTheMoment()
     }
     p.calls.clear();
     (toSeconds ? o.wmptime : o.wmpframes)->click();
-    QCOMPARE(p.calls, QStringList{QStringLiteral("mode %1").arg(toSeconds ? 0 : 1)});
+    QCOMPARE(p.calls, QStringList { QStringLiteral("mode %1").arg(toSeconds ? 0 : 1) });
     QTEST(c->Slider1->value(), "slider_");
     QTEST(c->slidervalue->text(), "text_");
     QCOMPARE(c->Slider1->maximum(), toSeconds ? 10 : 250);
@@ -231,7 +236,7 @@ void TestTogglesOptions::reopenedOptionWindowStartsWithTime()
     QVERIFY(!again.wmpframes->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[sec]"));
     again.wmptime->click();
-    QCOMPARE(m_env->wmpPlayer().calls, (QStringList{"mode 0", "mode 0"}));
+    QCOMPARE(m_env->wmpPlayer().calls, (QStringList { "mode 0", "mode 0" }));
 }
 
 void TestTogglesOptions::backgroundColour()
@@ -242,7 +247,8 @@ void TestTogglesOptions::backgroundColour()
     windows::wmpcontroller().Command1->click();
     QVERIFY(windows::wmpExists()); // created, hidden, for the colour
     QVERIFY(!windows::wmp().isVisible());
-    auto colour = [] { return windows::wmp().Picture1.widget()->palette().color(QPalette::Window); };
+    auto colour
+        = [] { return windows::wmp().Picture1.widget()->palette().color(QPalette::Window); };
     QCOMPARE(colour(), QColor(0x40, 0x80, 0xff));
     QVERIFY(c->dlgCommonDialog.CancelError);
     answer.reset(); // cancel

@@ -79,10 +79,22 @@ void TestTransport::pollEndsAtFailingRead_data()
     QTest::addColumn<QString>("position");
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("status");
-    QTest::newRow("position") << "currentPosition" << "0" << "0" << "status";
-    QTest::newRow("length") << "selectionEnd" << "7" << "0" << "status";
-    QTest::newRow("size") << "width" << "7" << "9" << "status";
-    QTest::newRow("state") << "playState" << "7" << "9" << "status";
+    QTest::newRow("position") << "currentPosition"
+                              << "0"
+                              << "0"
+                              << "status";
+    QTest::newRow("length") << "selectionEnd"
+                            << "7"
+                            << "0"
+                            << "status";
+    QTest::newRow("size") << "width"
+                          << "7"
+                          << "9"
+                          << "status";
+    QTest::newRow("state") << "playState"
+                           << "7"
+                           << "9"
+                           << "status";
 }
 
 void TestTransport::pollEndsAtFailingRead()
@@ -152,7 +164,7 @@ void TestTransport::transportClicks()
     c->Image5_Click();
     c->Image4_Click();
     c->Image5_DblClick();
-    QCOMPARE(p->calls, (QStringList{"play", "pause", "stop", "play"}));
+    QCOMPARE(p->calls, (QStringList { "play", "pause", "stop", "play" }));
     QCOMPARE(c->Label2->text(), QStringLiteral("play"));
     // A failing player call leaves the status line as it was.
     p->failAll = true;
@@ -169,24 +181,26 @@ void TestTransport::pictureBorderShowsPress()
     QCOMPARE(c->Image5->borderStyle(), 0);
     QVERIFY(p->calls.isEmpty());
     QTest::mouseClick(c->Image5, Qt::LeftButton);
-    QCOMPARE(p->calls, QStringList{"pause"});
+    QCOMPARE(p->calls, QStringList { "pause" });
     // Disabled pictures do not react.
     c->Image3->setEnabled(false);
     QTest::mouseClick(c->Image3, Qt::LeftButton);
-    QCOMPARE(p->calls, QStringList{"pause"});
+    QCOMPARE(p->calls, QStringList { "pause" });
 }
 
 void TestTransport::openCancelChangesNothing()
 {
     CommonDialog::OpenRequest seen;
-    CommonDialog::setBackends([&](const CommonDialog::OpenRequest &r) {
-        seen = r;
-        return std::optional<QString>();
-    }, {});
+    CommonDialog::setBackends(
+        [&](const CommonDialog::OpenRequest &r) {
+            seen = r;
+            return std::optional<QString>();
+        },
+        {});
     c->opendlg->click();
     QCOMPARE(seen.title, QStringLiteral("open file"));
     QCOMPARE(seen.nameFilters,
-             (QStringList{"All(*.*) (*)", "MPG(*.mpg) (*.mpg)", "AVI(*.avi) (*.avi)"}));
+        (QStringList { "All(*.*) (*)", "MPG(*.mpg) (*.mpg)", "AVI(*.avi) (*.avi)" }));
     QVERIFY(seen.pathMustExist);
     QCOMPARE(c->dlgCommonDialog.Flags, 2054);
     QVERIFY(c->dlgCommonDialog.CancelError);
@@ -198,10 +212,13 @@ void TestTransport::openCancelChangesNothing()
 void TestTransport::openChosenFile()
 {
     CommonDialog::setBackends(
-        [](const CommonDialog::OpenRequest &) { return std::optional<QString>("/home/u/clip.avi"); }, {});
+        [](const CommonDialog::OpenRequest &) {
+            return std::optional<QString>("/home/u/clip.avi");
+        },
+        {});
     c->opendlg_Click();
     QCOMPARE(c->ofilename->text(), QStringLiteral("/home/u/clip.avi"));
-    QCOMPARE(p->calls, QStringList{"open /home/u/clip.avi"});
+    QCOMPARE(p->calls, QStringList { "open /home/u/clip.avi" });
     QVERIFY(windows::wmp().isVisible());
 }
 
@@ -209,7 +226,8 @@ void TestTransport::openChosenFile()
 void TestTransport::openRefusedFileKeepsPath()
 {
     CommonDialog::setBackends(
-        [](const CommonDialog::OpenRequest &) { return std::optional<QString>("/tmp/none.mpg"); }, {});
+        [](const CommonDialog::OpenRequest &) { return std::optional<QString>("/tmp/none.mpg"); },
+        {});
     p->path = QStringLiteral("/home/u/open.mpg");
     p->state = Player::Paused;
     p->failing << QStringLiteral("open");
@@ -237,22 +255,27 @@ void TestTransport::openThroughTheDialog_data()
         << "/m/notes.mp4" << notMovie << false << none << "cannot open notes.mp4: " + notMovie
         << "no file" << false << "no file";
     QTest::newRow("an empty file")
-        << "/m/empty.mp4" << "the file is empty" << false << none
-        << "cannot open empty.mp4: the file is empty" << "no file" << false << "no file";
+        << "/m/empty.mp4"
+        << "the file is empty" << false << none << "cannot open empty.mp4: the file is empty"
+        << "no file" << false << "no file";
     QTest::newRow("an audio-only file")
-        << "/m/song.m4a" << "no video stream" << false << none
-        << "cannot open song.m4a: no video stream" << "no file" << false << "no file";
+        << "/m/song.m4a"
+        << "no video stream" << false << none << "cannot open song.m4a: no video stream"
+        << "no file" << false << "no file";
     QTest::newRow("a refusal closes the open clip")
         << "/m/notes.mp4" << notMovie << false << playing << "cannot open notes.mp4: " + notMovie
         << "no file" << false << "no file";
     QTest::newRow("a refusal that leaves a clip open")
-        << "/m/notes.mp4" << "busy" << true << playing << "cannot open notes.mp4: busy" << "play"
-        << false << "open.mpg";
+        << "/m/notes.mp4"
+        << "busy" << true << playing << "cannot open notes.mp4: busy"
+        << "play" << false << "open.mpg";
     QTest::newRow("a name with a line break is shown on one line")
-        << "/m/a\nb.mp4" << "no such file" << false << none << "cannot open a b.mp4: no such file"
+        << "/m/a\nb.mp4"
+        << "no such file" << false << none << "cannot open a b.mp4: no such file"
         << "no file" << false << "no file";
-    QTest::newRow("a file that opens")
-        << "/m/clip.avi" << "" << false << playing << "" << "play" << true << "/m/clip.avi";
+    QTest::newRow("a file that opens") << "/m/clip.avi"
+                                       << "" << false << playing << ""
+                                       << "play" << true << "/m/clip.avi";
 }
 
 void TestTransport::openThroughTheDialog()
@@ -273,8 +296,8 @@ void TestTransport::openThroughTheDialog()
     c->timerplay->setEnabled(clipOpen);
     c->opendlg->click();
     QTEST(c->ofilename->text(), "name");
-    QCOMPARE(p->calls, refusal.isEmpty() ? QStringList{"open " + chosen} : QStringList());
-    QCOMPARE(m_env->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(p->calls, refusal.isEmpty() ? QStringList { "open " + chosen } : QStringList());
+    QCOMPARE(m_env->messages, message.isEmpty() ? QStringList() : QStringList { message });
     QTEST(c->Label2->text(), "status");
     QTEST(windows::wmp().isVisible(), "shown");
     // The stepping controls stay as they were.
@@ -292,8 +315,8 @@ void TestTransport::newClip()
     p->newStream();
     QVERIFY(d.HScroll1.visible() && d.VScroll1.visible());
     QCOMPARE(c->Label2->text(), QStringLiteral("play"));
-    for (QWidget *w : std::initializer_list<QWidget *>{c->timerplay, c->Command2, c->nextf, c->backf,
-                                                       c->Slider1, c->slidervalue})
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             c->timerplay, c->Command2, c->nextf, c->backf, c->Slider1, c->slidervalue })
         QVERIFY(w->isEnabled());
     QCOMPARE(c->ofilename->toolTip(), QStringLiteral("/home/u/clip.avi"));
     QCOMPARE(c->ofilename->text(), QStringLiteral("clip.avi"));
@@ -327,12 +350,18 @@ void TestTransport::showFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("full path") << "/home/u/clip.avi" << "clip.avi";
-    QTest::newRow("network path") << "//server/share/a.mpg" << "a.mpg";
-    QTest::newRow("only separator first") << "/a.mpg" << "a.mpg";
-    QTest::newRow("ends in separator") << "/home/u/" << "";
-    QTest::newRow("no separator") << "clip.avi" << "no file";
-    QTest::newRow("empty") << "" << "no file";
+    QTest::newRow("full path") << "/home/u/clip.avi"
+                               << "clip.avi";
+    QTest::newRow("network path") << "//server/share/a.mpg"
+                                  << "a.mpg";
+    QTest::newRow("only separator first") << "/a.mpg"
+                                          << "a.mpg";
+    QTest::newRow("ends in separator") << "/home/u/"
+                                       << "";
+    QTest::newRow("no separator") << "clip.avi"
+                                  << "no file";
+    QTest::newRow("empty") << ""
+                           << "no file";
     QTest::newRow("longest name") << "/d/" + QString(32766, 'x') << QString(32766, 'x');
     QTest::newRow("name too long") << "/d/" + QString(32767, 'x') << "no file";
 }

@@ -208,7 +208,8 @@ std::optional<ToolRequest> readToolArguments(int argc, char **argv, int *status)
     optind = 0; // a full new scan
     const std::string shorts = shortOptions(*sub);
     for (;;) {
-        const int code = getopt_long(subArgc, subArgv, shorts.c_str(), sub->options.data(), nullptr);
+        const int code
+            = getopt_long(subArgc, subArgv, shorts.c_str(), sub->options.data(), nullptr);
         if (code == -1)
             break;
         if (code == helpOption) {

@@ -99,8 +99,8 @@ void printGaps(const std::vector<media::Gap> &gaps, bool json)
     if (!json) {
         std::cout << "kind,from,to,time,seconds,frames\n";
         for (const media::Gap &g : gaps) {
-            std::cout << media::gapKindName(g.kind) << "," << g.from << "," << g.to << "," << fixed(g.time) << ","
-                      << fixed(g.seconds) << "," << g.frames << "\n";
+            std::cout << media::gapKindName(g.kind) << "," << g.from << "," << g.to << ","
+                      << fixed(g.time) << "," << fixed(g.seconds) << "," << g.frames << "\n";
         }
         return;
     }
@@ -109,9 +109,8 @@ void printGaps(const std::vector<media::Gap> &gaps, bool json)
         const media::Gap &g = gaps[i];
         std::cout << "{\"kind\": \"" << media::gapKindName(g.kind) << "\", \"from\": " << g.from
                   << ", \"to\": " << g.to << ", \"time\": " << jsonNumber(g.time, 6)
-                  << ", \"seconds\": " << jsonNumber(g.seconds, 6)
-                  << ", \"frames\": " << g.frames << "}" << (i + 1 < gaps.size() ? "," : "")
-                  << "\n";
+                  << ", \"seconds\": " << jsonNumber(g.seconds, 6) << ", \"frames\": " << g.frames
+                  << "}" << (i + 1 < gaps.size() ? "," : "") << "\n";
     }
     std::cout << "]\n";
 }

@@ -68,8 +68,8 @@ int info(const std::string &file)
         std::snprintf(fps, sizeof fps, "%.6g", si.fps);
     std::cout << "{\"frames\": " << engine.frameCount()
               << ", \"duration\": " << jsonNumber(engine.duration(), 6) << ", \"fps\": " << fps
-              << ", \"width\": " << si.width
-              << ", \"height\": " << si.height << ", \"codec\": " << jsonString(si.codec)
+              << ", \"width\": " << si.width << ", \"height\": " << si.height
+              << ", \"codec\": " << jsonString(si.codec)
               << ", \"audio\": " << (si.hasAudio ? "true" : "false")
               << ", \"index_ms\": " << indexMs;
     // A file that could not be indexed is shown as its first frame alone: say why.
