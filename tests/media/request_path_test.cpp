@@ -18,6 +18,63 @@
 
 namespace {
 
+// Holds the engine's threads in its frame callback while closed: a
+// consumer that does not return. Declare it before the engine (which
+// calls it) and keep openAtExit()'s guard after the engine, so that the
+// threads are let go before the engine is destroyed, however a test ends.
+class CallbackGate
+{
+public:
+    // Called from the frame callback: waits while the gate is closed.
+    void pass(const std::function<void()> &whileLocked = {})
+    {
+        std::unique_lock lock(m_mutex);
+        if (whileLocked)
+            whileLocked();
+        m_held = m_held || m_closed;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_closed; });
+    }
+    void close(const std::function<void()> &whileLocked = {})
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_held = false;
+        if (whileLocked)
+            whileLocked();
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = false;
+        m_changed.notify_all();
+    }
+    // Whether a thread came to the closed gate within the bound.
+    bool waitHeld()
+    {
+        return waitFor([&] { return m_held; });
+    }
+    // Whether `done`, read under the gate's lock, came true within the bound.
+    bool waitFor(const std::function<bool()> &done)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(30), done);
+    }
+    std::mutex &mutex() { return m_mutex; }
+
+    struct OpenAtExit
+    {
+        CallbackGate &gate;
+        ~OpenAtExit() { gate.open(); }
+    };
+    OpenAtExit openAtExit() { return { *this }; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closed = false, m_held = false;
+};
+
 TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
 {
     // Declared before the engine, which outlives them otherwise: its threads
@@ -118,55 +175,28 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
 // answer while the requests come, so that they all outrun it.
 TEST(RequestPath, RequestsFarAheadShowTheFramesPassedInOrder)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool hold = false, held = false;
-    std::vector<int64_t> shown;
+    CallbackGate gate;
+    std::vector<int64_t> shown; // under the gate's lock
     media::Engine engine; // after what its callback uses, so that it stops first
     engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
-        std::unique_lock lock(mutex);
-        shown.push_back(f->index());
-        held = held || hold;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !hold; });
+        gate.pass([&] { shown.push_back(f->index()); });
     });
     media::EngineSettings settings;
     settings.decodeThreads = 2;
     engine.setSettings(settings);
     engine.open(fixture("long_gop.mp4")); // GOPs of 100
-    auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        hold = false;
-        changed.notify_all();
-    };
-    struct LetGo
-    {
-        std::function<void()> f;
-        ~LetGo() { f(); }
-    } atEnd { letGo };
+    const auto letGoAtEnd = gate.openAtExit();
     ASSERT_TRUE(engine.waitIndexComplete(30000));
     ASSERT_TRUE(engine.waitIdle(30000));
     const int64_t first = 150, last = 395; // from the GOP 100..199 into the GOP 300..399
-    {
-        std::lock_guard lock(mutex);
-        hold = true;
-        held = false;
-        shown.clear();
-    }
+    gate.close([&] { shown.clear(); });
     engine.requestFrame(first);
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
-    }
+    ASSERT_TRUE(gate.waitHeld());
     for (int64_t n = first + 1; n <= last; ++n)
         engine.requestFrame(n);
-    letGo();
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30),
-            [&] { return !shown.empty() && shown.back() == last; }));
-    }
-    std::lock_guard lock(mutex);
+    gate.open();
+    ASSERT_TRUE(gate.waitFor([&] { return !shown.empty() && shown.back() == last; }));
+    std::lock_guard lock(gate.mutex());
     ASSERT_EQ(shown.front(), first);
     for (size_t i = 1; i < shown.size(); ++i)
         EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
@@ -179,39 +209,16 @@ TEST(RequestPath, RequestsReturnAtOnce)
     // A burst of far jumps while the engine's threads are held in the frame
     // callback, as by a consumer that does not return: each call only
     // queues; none waits for decoding or for an answer to be taken.
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool hold = false, held = false;
+    CallbackGate gate;
     media::Engine engine; // after what its callback uses, so that it stops first
-    engine.setFrameCallback([&](const media::FramePtr &, uint64_t) {
-        std::unique_lock lock(mutex);
-        held = held || hold;
-        changed.notify_all();
-        changed.wait(lock, [&] { return !hold; });
-    });
+    engine.setFrameCallback([&](const media::FramePtr &, uint64_t) { gate.pass(); });
     engine.open(fixture("mpeg2.mpg"));
+    const auto letGoAtEnd = gate.openAtExit();
     ASSERT_TRUE(engine.waitIndexComplete(10000));
     ASSERT_TRUE(engine.waitIdle(30000));
-    // Lets the callback go before the engine is destroyed, however the test ends.
-    auto letGo = [&] {
-        std::lock_guard lock(mutex);
-        hold = false;
-        changed.notify_all();
-    };
-    struct LetGo
-    {
-        std::function<void()> f;
-        ~LetGo() { f(); }
-    } atEnd { letGo };
-    {
-        std::lock_guard lock(mutex);
-        hold = true;
-    }
+    gate.close();
     engine.requestFrame(50);
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return held; }));
-    }
+    ASSERT_TRUE(gate.waitHeld());
     std::promise<void> done;
     std::future<void> finished = done.get_future();
     std::thread burst([&] {
@@ -221,7 +228,7 @@ TEST(RequestPath, RequestsReturnAtOnce)
     });
     // A bound only for a request that never returns; a correct engine is done at once.
     const bool returned = finished.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    letGo();
+    gate.open();
     burst.join();
     EXPECT_TRUE(returned) << "a request waited for the engine's threads";
     media::FramePtr f = engine.waitFrame(99, 10000);
