@@ -11,6 +11,8 @@
 #include "message_box.h"
 #include "video_frame.h"
 #include "video_player.h"
+#include "wait_until.h"
+#include "window_test_fixture.h"
 #include "windows.h"
 
 #include <QAction>
@@ -24,12 +26,13 @@
 #include <QtTest>
 
 using namespace qdv;
+using qdv::test::stuckMs;
 
 namespace {
 
-// Bounds for a stuck program, not for a slow one.
-constexpr int frameWaitMs = 30000;
-constexpr int scanWaitMs = 120000;
+// A whole clip scanned for gaps (here or by qdvtool), not one state reached:
+// a few times the bound of one.
+constexpr int scanWaitMs = 4 * stuckMs;
 
 QByteArray fileBytes(const QString &path)
 {
@@ -39,13 +42,17 @@ QByteArray fileBytes(const QString &path)
 
 } // namespace
 
-class TestFrameTools : public QObject
+class TestFrameTools : public test::WindowTest
 {
     Q_OBJECT
+public:
+    TestFrameTools()
+        : WindowTest({ .statusPoll = true, .display = false, .realPlayer = true })
+    {
+    }
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void savedPngIsWhatGrabWrites();
     void failedSaveSaysWhy();
     void copiesFrameAndPosition();
@@ -57,6 +64,8 @@ private slots:
     void repeatsAreJudgedAsAPersonWould();
 
 private:
+    void setUp() override;
+    void tearDown() override;
     QString clip(const QString &name) const { return m_fixtures.filePath(name); }
     void open(const QString &path);
     bool goTo(int frame); // as a drag of the slider there
@@ -65,8 +74,6 @@ private:
     QAction *menuAction(const char *name);
 
     QDir m_fixtures;
-    QStringList m_messages;
-    Controller *c = nullptr;
     VideoPlayer *m_player = nullptr;
 };
 
@@ -76,34 +83,27 @@ void TestFrameTools::initTestCase()
     QVERIFY2(m_fixtures.exists("gaps.mp4"), "the fixtures have not been generated");
 }
 
-void TestFrameTools::init()
+// The controller on screen before the display window is made, as at start-up.
+void TestFrameTools::setUp()
 {
-    m_messages.clear();
-    setMessageBoxHandler([this](const QString &text) { m_messages << text; });
-    c = &windows::controller();
     c->show();
     m_player = dynamic_cast<VideoPlayer *>(&windows::wmp().MediaPlayer1());
     QVERIFY(m_player);
 }
 
-void TestFrameTools::cleanup()
+void TestFrameTools::tearDown()
 {
-    windows::unloadGaps();
-    windows::unloadWmp();
-    delete c;
     frame_saving::setSaveDialog({});
-    setMessageBoxHandler({});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestFrameTools::open(const QString &path)
 {
     c->openChosenFile(path);
-    QTRY_VERIFY_WITH_TIMEOUT(c->nextf->isEnabled() && m_player->frameOnScreen(), frameWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(c->nextf->isEnabled() && m_player->frameOnScreen(), stuckMs);
     // The status poll gives the slider the clip's length (until then it has
     // the design's).
     QTRY_VERIFY_WITH_TIMEOUT(
-        c->Slider1->maximum() == int(std::lround(m_player->selectionEnd())), frameWaitMs);
+        c->Slider1->maximum() == int(std::lround(m_player->selectionEnd())), stuckMs);
 }
 
 bool TestFrameTools::goTo(int frame)
@@ -121,15 +121,10 @@ bool TestFrameTools::goTo(int frame)
 
 bool TestFrameTools::waitShown(qint64 frame)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < frameWaitMs) {
+    return test::waitUntil([&] {
         const media::FramePtr f = m_player->frameOnScreen();
-        if (f && f->index() == frame)
-            return true;
-        QTest::qWait(5);
-    }
-    return false;
+        return f && f->index() == frame;
+    });
 }
 
 QStringList TestFrameTools::toolGaps(const QString &path)
@@ -163,7 +158,7 @@ void TestFrameTools::savedPngIsWhatGrabWrites()
     });
     menuAction("saveFrame")->trigger();
     QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("h264_bframes_000017.png"));
-    QCOMPARE(m_messages, QStringList());
+    QCOMPARE(env().messages, QStringList());
     QCOMPARE(QProcess::execute(QStringLiteral(QDV_TOOL),
                  { "grab", clip("h264_bframes.mp4"), "--frame", "17", "-o", grabbed }),
         0);
@@ -186,9 +181,10 @@ void TestFrameTools::failedSaveSaysWhy()
     frame_saving::setSaveDialog(
         [&](QWidget *, const QString &) { return std::optional<QString>(target); });
     menuAction("saveFrame")->trigger();
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages[0].startsWith("cannot save frame.png: ") && m_messages[0].size() > 23,
-        qPrintable(m_messages[0]));
+    QCOMPARE(env().messages.size(), 1);
+    QVERIFY2(
+        env().messages[0].startsWith("cannot save frame.png: ") && env().messages[0].size() > 23,
+        qPrintable(env().messages[0]));
     QVERIFY(!QFileInfo::exists(target));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
@@ -239,7 +235,7 @@ void TestFrameTools::controlBarDescribesTheFrame()
         c->nextf_Click();
         QVERIFY(waitShown(frame));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->frameDetails(), details, frameWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->frameDetails(), details, stuckMs);
 }
 
 // Each position the thumb reaches is asked for; what is painted meanwhile is
@@ -263,7 +259,7 @@ void TestFrameTools::dragShowsPassedFramesAndLandsOnRelease()
     c->Slider1->setSliderDown(false);
     QCOMPARE(c->Slider1->value(), 311);
     QVERIFY(waitShown(311));
-    QTRY_VERIFY_WITH_TIMEOUT(painted.contains(311), frameWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(painted.contains(311), stuckMs);
     for (qint64 index : painted)
         QVERIFY2(passed.contains(index), qPrintable(QString::number(index)));
     QVERIFY(painted.size() > 2); // pictures came while the thumb moved

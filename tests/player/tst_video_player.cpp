@@ -6,6 +6,7 @@
 #include "twips.h"
 #include "video_player.h"
 #include "video_surface.h"
+#include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -20,6 +21,7 @@
 using qdv::Player;
 using qdv::PlayerError;
 using qdv::VideoPlayer;
+using qdv::test::stuckMs;
 
 class TestVideoPlayer : public QObject
 {
@@ -85,7 +87,7 @@ void TestVideoPlayer::init()
     m_player->newStream = [this] { ++m_newStreams; };
     m_player->endOfStream = [this](int) { ++m_ends; };
     m_host->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_host.get(), stuckMs));
 }
 
 void TestVideoPlayer::cleanup()
@@ -98,12 +100,12 @@ void TestVideoPlayer::openAndWait(const QString &path)
 {
     const int before = m_newStreams;
     m_player->open(path);
-    QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, before + 1, stuckMs);
 }
 
 void TestVideoPlayer::expectShown(int frame, int turnBack)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(shown(turnBack), frame, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(turnBack), frame, stuckMs);
     // It stays: no later, stale answer replaces it.
     QTest::qWait(150);
     QCOMPARE(shown(turnBack), frame);
@@ -154,7 +156,7 @@ void TestVideoPlayer::refusedFile()
         m_player->setCurrentPosition(12);
         expectShown(12);
         m_player->play();
-        QTRY_VERIFY_WITH_TIMEOUT(shown() > 12, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown() > 12, stuckMs);
         return;
     }
     QCOMPARE(m_player->playState(), int(Player::NoClip));
@@ -170,12 +172,12 @@ void TestVideoPlayer::openShowsFirstFrameAndRaisesNewStreamOnce()
     QCOMPARE(m_player->playState(), int(Player::Waiting)); // loading; the event is to come
     QCOMPARE(m_newStreams, 0);
     QCOMPARE(m_player->mediaInfoString(Player::ClipPath), clip("clip.mp4"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_newStreams, 1, stuckMs);
     QCOMPARE(shown(), 0); // on screen when the event came
     // No auto-start: the clip stands still at frame 0 and says so as paused, until
     // play or stop is asked for or a position is written.
     QCOMPARE(m_player->playState(), int(Player::Paused));
-    QTRY_COMPARE_WITH_TIMEOUT(m_player->selectionEnd(), 100.0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->selectionEnd(), 100.0, stuckMs);
     m_player->setDisplayMode(Player::Seconds);
     QCOMPARE(m_player->selectionEnd(), 4.0);
     QTest::qWait(300);
@@ -218,7 +220,7 @@ void TestVideoPlayer::positionWrite()
     openAndWait(clip(file));
     QVERIFY(m_player->surface()->frameSize().isValid());
     m_player->setDisplayMode(mode);
-    QTRY_VERIFY_WITH_TIMEOUT(m_player->selectionEnd() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->selectionEnd() > 0, stuckMs);
     m_player->setCurrentPosition(written);
     QCOMPARE(m_player->currentPosition(), read); // at once, before the frame comes
     expectShown(frame);
@@ -242,7 +244,7 @@ void TestVideoPlayer::playPauseStop()
     QCOMPARE(m_player->playState(), int(Player::Stopped)); // no longer as opened
     m_player->play();
     QCOMPARE(m_player->playState(), int(Player::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(shown() >= 10, 5000); // it advances
+    QTRY_VERIFY_WITH_TIMEOUT(shown() >= 10, stuckMs); // it advances
     QVERIFY(m_player->currentPosition() >= 5);
 
     m_player->pause();
@@ -255,7 +257,7 @@ void TestVideoPlayer::playPauseStop()
     QCOMPARE(m_player->currentPosition(), pausedAt);
 
     m_player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(shown() > paused, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() > paused, stuckMs);
     m_player->stop();
     QCOMPARE(m_player->playState(), int(Player::Stopped));
     QTest::qWait(100);
@@ -273,7 +275,7 @@ void TestVideoPlayer::endEventComesOnce()
     m_player->setCurrentPosition(88);
     expectShown(88);
     m_player->play();
-    QTRY_COMPARE_WITH_TIMEOUT(m_ends, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_ends, 1, stuckMs);
     QTest::qWait(500);
     QCOMPARE(m_ends, 1);
     QVERIFY(m_player->playState() != Player::Playing);
@@ -282,8 +284,8 @@ void TestVideoPlayer::endEventComesOnce()
     // Play at the last frame starts again from the first.
     m_player->play();
     QCOMPARE(m_player->playState(), int(Player::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(shown() < 50, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(shown() > 5, 5000); // and plays on
+    QTRY_VERIFY_WITH_TIMEOUT(shown() < 50, stuckMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() > 5, stuckMs); // and plays on
     QCOMPARE(m_player->playState(), int(Player::Playing));
 }
 
@@ -348,7 +350,8 @@ void TestVideoPlayer::fullScreenLeft()
     const QSize before = m_player->QWidget::size();
     m_player->setDisplaySize(3);
     QVERIFY(m_player->isWindow());
-    QTRY_COMPARE(m_player->QWidget::size(), m_player->screen()->geometry().size());
+    QTRY_COMPARE_WITH_TIMEOUT(
+        m_player->QWidget::size(), m_player->screen()->geometry().size(), stuckMs);
     expectShown(0);
     m_player->setLeft(1500); // the host's re-centring must not pull it out of full screen
     QVERIFY(m_player->isWindow());
@@ -389,7 +392,7 @@ void TestVideoPlayer::ownControlsDriveThePlayer()
     auto *seek = m_player->findChild<QSlider *>("seekBar");
     auto *text = m_player->findChild<QLabel *>("positionText");
     QVERIFY(button && seek && text);
-    QTRY_COMPARE(seek->maximum(), 99);
+    QTRY_COMPARE_WITH_TIMEOUT(seek->maximum(), 99, stuckMs);
 
     seek->triggerAction(QAbstractSlider::SliderPageStepAdd); // a click in the trough
     const int target = seek->value();
@@ -400,7 +403,7 @@ void TestVideoPlayer::ownControlsDriveThePlayer()
 
     button->click();
     QCOMPARE(m_player->playState(), int(Player::Playing));
-    QTRY_VERIFY_WITH_TIMEOUT(seek->value() > target + 5, 5000); // the bar follows playback
+    QTRY_VERIFY_WITH_TIMEOUT(seek->value() > target + 5, stuckMs); // the bar follows playback
     button->click();
     QCOMPARE(m_player->playState(), int(Player::Paused));
 
@@ -434,7 +437,7 @@ void TestVideoPlayer::aspectAndRotation()
     expectShown(7, turnBack);
     // Fitted into another shape, the aspect is kept and black fills the rest.
     m_player->resize(displayed.width() * 2, m_player->QWidget::height());
-    QTRY_COMPARE(m_player->surface()->pictureRect().size(), displayed);
+    QTRY_COMPARE_WITH_TIMEOUT(m_player->surface()->pictureRect().size(), displayed, stuckMs);
     expectShown(7, turnBack);
 }
 
@@ -484,7 +487,7 @@ void TestVideoPlayer::ownSizeIsOneVideoPixelPerDevicePixel()
     QCOMPARE(surface->frameSize(), QSize(320, 240));
     m_player->setCurrentPosition(7);
     expectShown(7);
-    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), stuckMs);
     const QImage painted
         = surface->grab(surface->pictureRect()).toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(painted.size(), QSize(320, 240));
@@ -526,12 +529,12 @@ void TestVideoPlayer::heldPictureIsTheFrameAtFullQuality()
         return;
     }
     m_player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(shown() >= 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown() >= 5, stuckMs);
     if (how == "pause")
         m_player->pause();
     else
         m_player->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsExactConversion(), stuckMs);
     QCOMPARE(shown(), int(m_player->shownFrame()->index()));
 }
 

@@ -7,7 +7,7 @@
 #include "registry.h"
 #include "shell.h"
 #include "user_name.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,12 +70,16 @@ public:
 
 } // namespace
 
-class TestAbout : public QObject
+class TestAbout : public WindowTest
 {
     Q_OBJECT
+public:
+    TestAbout()
+        : WindowTest({ .controller = false, .display = false })
+    {
+    }
+
 private slots:
-    void init();
-    void cleanup();
     void userName_data();
     void userName();
     void realUserName();
@@ -90,15 +94,16 @@ private slots:
     void okAndEscapeClose();
 
 private:
-    std::unique_ptr<WindowTestEnv> m_env;
+    void setUp() override;
+    void tearDown() override;
+
     FakeRegistry *m_registry = nullptr;
     QStringList m_started, m_opened;
     bool m_startWorks = true;
 };
 
-void TestAbout::init()
+void TestAbout::setUp()
 {
-    m_env = std::make_unique<WindowTestEnv>();
     auto reg = std::make_unique<FakeRegistry>();
     m_registry = reg.get();
     platform::setRegistry(std::move(reg));
@@ -109,13 +114,11 @@ void TestAbout::init()
         [this](const QString &a) { m_opened << a; });
 }
 
-void TestAbout::cleanup()
+void TestAbout::tearDown()
 {
-    m_env.reset();
     platform::setRegistry(nullptr);
     platform::setShellActions({}, {});
     platform::setUserNameSource({});
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestAbout::userName_data()
@@ -249,7 +252,7 @@ void TestAbout::startSysInfo()
     started.replace(QStringLiteral("FOLDER"), dir.path());
     QCOMPARE(m_started, started.isEmpty() ? QStringList() : QStringList { started });
     QFETCH(bool, message);
-    QCOMPARE(m_env->messages,
+    QCOMPARE(env().messages,
         message ? QStringList { QStringLiteral("error : can't use sysinfo now.") } : QStringList());
 }
 

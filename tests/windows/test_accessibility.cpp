@@ -6,7 +6,7 @@
 #include "about_window.h"
 #include "controller.h"
 #include "option_window.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -55,12 +55,10 @@ int checkEveryControlNamed(QWidget *window)
 
 } // namespace
 
-class TestAccessibility : public QObject
+class TestAccessibility : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void controllerNamesAndRoles_data();
     void controllerNamesAndRoles();
     void textBoxesHaveNamesOfTheirOwn();
@@ -68,27 +66,7 @@ private slots:
     void picturesArePressedByKeys_data();
     void picturesArePressedByKeys();
     void picturesArePressedByTheirAction();
-
-private:
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
-    ScriptedPlayer *p = nullptr;
 };
-
-void TestAccessibility::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop();
-    p = &m_env->wmpPlayer();
-}
-
-void TestAccessibility::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void TestAccessibility::controllerNamesAndRoles_data()
 {
@@ -168,9 +146,9 @@ void TestAccessibility::picturesArePressedByKeys()
     // Focused as Tab focuses it: the window's own keys leave it its keys.
     c->show();
     c->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(c));
+    QVERIFY(QTest::qWaitForWindowActive(c, stuckMs));
     image->setFocus(Qt::TabFocusReason);
-    QTRY_VERIFY(image->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(image->hasFocus(), stuckMs);
     QTest::keyPress(image, Qt::Key(key));
     QCOMPARE(image->borderStyle(), 1); // pressed while the key is down
     QVERIFY(p->calls.isEmpty());

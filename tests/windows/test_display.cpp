@@ -4,19 +4,23 @@
 #include "display.h"
 #include "display_placement.h"
 #include "twips.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QTest>
 
 using namespace qdv;
 using namespace qdv::test;
 
-class TestDisplay : public QObject
+class TestDisplay : public WindowTest
 {
     Q_OBJECT
+public:
+    TestDisplay()
+        : WindowTest({ .controller = false, .display = false })
+    {
+    }
+
 private slots:
-    void init();
-    void cleanup();
     void designState();
     void designSizesHideBothBars();
     void barNeededBecauseTheOtherTookRoom();
@@ -34,18 +38,7 @@ private slots:
 private:
     void setClient(DisplayWindow &d, float w, float h);
     static void layOutOverhangingPlayer(DisplayWindow &d, ScriptedPlayer &p);
-    std::unique_ptr<WindowTestEnv> m_env;
 };
-
-void TestDisplay::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-}
-
-void TestDisplay::cleanup()
-{
-    m_env.reset();
-}
 
 void TestDisplay::setClient(DisplayWindow &d, float w, float h)
 {
@@ -81,13 +74,13 @@ void TestDisplay::designState()
     QCOMPARE(d.HScroll1.height(), 300.f);
     QCOMPARE(d.VScroll1.width(), 300.f);
     QVERIFY(d.HScroll1.visible() && d.VScroll1.visible());
-    QCOMPARE(m_env->player->widget()->parentWidget(), d.Picture1.widget());
+    QCOMPARE(env().player->widget()->parentWidget(), d.Picture1.widget());
 }
 
 void TestDisplay::designSizesHideBothBars()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     p.leftTwips = p.topTwips = 77;
     d.recalcdisplay();
     QVERIFY(!d.HScroll1.visible());
@@ -104,7 +97,7 @@ void TestDisplay::designSizesHideBothBars()
 void TestDisplay::barNeededBecauseTheOtherTookRoom()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     setClient(d, 5580, 4080);
     layOutOverhangingPlayer(d, p);
     QVERIFY(d.HScroll1.visible());
@@ -130,7 +123,7 @@ void TestDisplay::barNeededBecauseTheOtherTookRoom()
 void TestDisplay::exactlyAsWideGetsNoBar()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     d.VScroll1.setVisible(false);
     p.widthTwips = 5580;
     p.heightTwips = 1000;
@@ -161,7 +154,7 @@ void TestDisplay::stepSizes()
     QFETCH(int, large);
     QFETCH(int, small);
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     d.VScroll1.setVisible(true);
     d.Picture1.setWidth(5280);
     p.heightTwips = 5000; // keeps the vertical bar
@@ -178,7 +171,7 @@ void TestDisplay::stepSizes()
 void TestDisplay::hugePlayerGetsTheWidestRange()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     layOutOverhangingPlayer(d, p);
     QCOMPARE(int(d.HScroll1.max()), 120);
     d.Picture1.setHeight(1234);
@@ -198,7 +191,7 @@ void TestDisplay::hugePlayerGetsTheWidestRange()
 void TestDisplay::narrowClientEndsQuietly()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     setClient(d, 150, 150);
     d.VScroll1.setVisible(true);
     p.widthTwips = 4000;
@@ -210,7 +203,7 @@ void TestDisplay::narrowClientEndsQuietly()
 void TestDisplay::resizeCentresOnOuterSize()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     // Larger than the window: both bars are needed, and recalcdisplay leaves the
     // centred place that Form_Resize gave.
     p.widthTwips = 7000;
@@ -238,7 +231,7 @@ void TestDisplay::resizeCentresOnOuterSize()
 void TestDisplay::scrollMovesUntilTheNextTick()
 {
     DisplayWindow &d = windows::wmp();
-    ScriptedPlayer &p = *m_env->player;
+    ScriptedPlayer &p = *env().player;
     d.HScroll1.setMax(500);
     d.VScroll1.setMax(500);
     d.HScroll1.bar()->setValue(120);
@@ -247,8 +240,8 @@ void TestDisplay::scrollMovesUntilTheNextTick()
     QCOMPARE(p.topTwips, -200.f);
     // The next tick of the 100 ms timer puts the player back; waited for,
     // since a busy machine may run the tick late.
-    QTRY_COMPARE(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50);
-    QTRY_COMPARE(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200);
+    QTRY_COMPARE_WITH_TIMEOUT(p.leftTwips, (d.Width() - p.widthTwips) / 2 - 50, stuckMs);
+    QTRY_COMPARE_WITH_TIMEOUT(p.topTwips, (d.Height() - p.heightTwips) / 2 - 200, stuckMs);
 }
 
 // Where the display window may lie beside the controller, on a 1600x1000 screen.

@@ -4,7 +4,8 @@
 // messages they leave. And the slider's drag: the positions asked while the
 // thumb moves and the release.
 #include "controller.h"
-#include "window_test_support.h"
+#include "display.h"
+#include "window_test_fixture.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -80,12 +81,10 @@ const QList<KeyCase> &cases()
 
 } // namespace
 
-class TestKeys : public QObject
+class TestKeys : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void keys_data();
     void keys();
     void heldKeyRepeatsTheStep();
@@ -93,31 +92,19 @@ private slots:
     void dragAsksEachPositionAndReleaseLands();
 
 private:
+    void setUp() override;
     QWidget *focusTarget(const char *focus);
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
-    ScriptedPlayer *p = nullptr;
 };
 
-void TestKeys::init()
+// A clip is open and everything that steps is enabled.
+void TestKeys::setUp()
 {
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop();
-    p = &m_env->wmpPlayer();
     p->state = Player::Stopped; // a clip is open
     for (QWidget *w : std::initializer_list<QWidget *> {
              c->nextf, c->backf, c->Command2, c->timerplay, c->slidervalue, c->Slider1 })
         w->setEnabled(true);
     const QSignalBlocker b(c->Slider1);
     c->Slider1->setMaximum(100);
-}
-
-void TestKeys::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QWidget *TestKeys::focusTarget(const char *focus)
@@ -160,12 +147,12 @@ void TestKeys::keys()
     if (auto *box = qobject_cast<QLineEdit *>(target))
         box->end(false);
     p->calls.clear();
-    m_env->messages.clear();
+    env().messages.clear();
 
     QTest::keyClick(target, k.key, k.modifiers);
 
     QCOMPARE(p->calls, k.calls);
-    QCOMPARE(m_env->messages, k.messages);
+    QCOMPARE(env().messages, k.messages);
     QCOMPARE(c->Slider1->value(), k.slider_);
     if (qobject_cast<QLineEdit *>(target) == c->changeapart)
         QCOMPARE(c->changeapart->text(), QStringLiteral("1."));

@@ -7,7 +7,7 @@
 #include "option_window.h"
 #include "single_instance.h"
 #include "twips.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -17,13 +17,17 @@
 using namespace qdv;
 using namespace qdv::test;
 
-class TestLifecycle : public QObject
+class TestLifecycle : public WindowTest
 {
     Q_OBJECT
+public:
+    TestLifecycle()
+        : WindowTest({ .controller = false, .display = false })
+    {
+    }
+
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void controllerDesign();
     void displayCreatedByFirstPollHidden();
     void closedWindowComesBackNew();
@@ -36,9 +40,9 @@ private slots:
     void closeBoxOrder();
 
 private:
+    void setUp() override { m_destroyed.clear(); }
     QStringList watchDestruction();
     QTemporaryDir m_runtime;
-    std::unique_ptr<WindowTestEnv> m_env;
     QStringList m_destroyed;
 };
 
@@ -46,20 +50,6 @@ void TestLifecycle::initTestCase()
 {
     // Copies of the program are seen through lock files in the runtime folder.
     qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
-}
-
-void TestLifecycle::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    m_destroyed.clear();
-}
-
-void TestLifecycle::cleanup()
-{
-    if (windows::controllerExists())
-        delete &windows::controller();
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Records the destruction of each window by its name.
@@ -115,9 +105,9 @@ void TestLifecycle::displayCreatedByFirstPollHidden()
     c.Timer2_Timer();
     QVERIFY(windows::wmpExists());
     QVERIFY(!windows::wmp().isVisible());
-    QCOMPARE(m_env->playersMade, 1);
+    QCOMPARE(env().playersMade, 1);
     c.Timer2_Timer();
-    QCOMPARE(m_env->playersMade, 1);
+    QCOMPARE(env().playersMade, 1);
 }
 
 void TestLifecycle::closedWindowComesBackNew()
@@ -128,7 +118,7 @@ void TestLifecycle::closedWindowComesBackNew()
     QVERIFY(first.close());
     QVERIFY(!windows::wmpExists()); // forgotten at once, destroyed later
     DisplayWindow &second = windows::wmp();
-    QCOMPARE(m_env->playersMade, 2);
+    QCOMPARE(env().playersMade, 2);
     QVERIFY(!second.isVisible());
     QCOMPARE(second.Picture1.widget()->palette().color(QPalette::Window), QColor(Qt::black));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -184,7 +174,7 @@ void TestLifecycle::loadAddsTrayIcon()
     QCOMPARE(QByteArray(r.szTip.data(), 6), QByteArray("Q D V\0", 6));
     QVERIFY(std::all_of(r.szTip.begin() + 6, r.szTip.end(), [](char ch) { return ch == 0; }));
     QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V"));
-    QVERIFY(!m_env->messages.contains(QStringLiteral("already!")));
+    QVERIFY(!env().messages.contains(QStringLiteral("already!")));
 }
 
 void TestLifecycle::previousInstance()
@@ -196,7 +186,7 @@ void TestLifecycle::previousInstance()
     QVERIFY(platform::anotherInstanceRunning());
     Controller &c = windows::controller();
     c.Form_Load();
-    QCOMPARE(m_env->messages, QStringList { QStringLiteral("already!") });
+    QCOMPARE(env().messages, QStringList { QStringLiteral("already!") });
     QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V")); // start-up goes on
     other.unlock();
     QVERIFY(!platform::anotherInstanceRunning());
@@ -212,10 +202,10 @@ void TestLifecycle::exitOrder()
         [&] { statusWhenDisplayWent = c.Label2->text(); });
     connect(&c, &QObject::destroyed, this, [this] { m_destroyed << QStringLiteral("controller"); });
     c.exit->click();
-    QCOMPARE(m_env->playerLog, QStringList { QStringLiteral("stop") });
+    QCOMPARE(env().playerLog, QStringList { QStringLiteral("stop") });
     QCOMPARE(statusWhenDisplayWent, QStringLiteral("stop"));
     QCOMPARE(m_destroyed, (QStringList { "wmp", "about", "wmpcontroller" }));
-    QCOMPARE(m_env->programEnds, 1);
+    QCOMPARE(env().programEnds, 1);
     QVERIFY(platform::trayTip(&c, 1).isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(m_destroyed.last(), QStringLiteral("controller"));
@@ -226,13 +216,13 @@ void TestLifecycle::exitWithFailingPlayer()
 {
     Controller &c = windows::controller();
     watchDestruction();
-    m_env->player->failAll = true;
+    env().player->failAll = true;
     c.Label2->setText(QStringLiteral("status"));
     c.exit_Click();
     // The failed stop skips the status and the display's destruction; the
     // controller's close destroys the display after the other two.
     QCOMPARE(m_destroyed, (QStringList { "about", "wmpcontroller", "wmp" }));
-    QCOMPARE(m_env->programEnds, 1);
+    QCOMPARE(env().programEnds, 1);
 }
 
 void TestLifecycle::closeBoxOrder()

@@ -5,7 +5,7 @@
 #include "controller.h"
 #include "display.h"
 #include "file_drop.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -15,12 +15,10 @@
 using namespace qdv;
 using namespace qdv::test;
 
-class TestOpenPaths : public QObject
+class TestOpenPaths : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void commandLineFile_data();
     void commandLineFile();
     void droppedFile_data();
@@ -30,27 +28,7 @@ private slots:
     void dropOnAnyControl_data();
     void dropOnAnyControl();
     void dropWithoutLocalFileIsRefused();
-
-private:
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
-    ScriptedPlayer *p = nullptr;
 };
-
-void TestOpenPaths::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop();
-    p = &m_env->wmpPlayer();
-}
-
-void TestOpenPaths::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void TestOpenPaths::commandLineFile_data()
 {
@@ -135,16 +113,13 @@ void TestOpenPaths::sameAsTheDialog()
     CommonDialog::setBackends(
         [&](const CommonDialog::OpenRequest &) { return std::optional(path); }, {});
     c->opendlg_Click();
-    const OpenResult byDialog = resultOf(*c, *p, *m_env);
+    const OpenResult byDialog = resultOf(*c, *p, env());
 
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    init();
+    restart();
     if (refused)
         p->failing << QStringLiteral("open");
     c->openChosenFile(path);
-    const OpenResult direct = resultOf(*c, *p, *m_env);
+    const OpenResult direct = resultOf(*c, *p, env());
 
     QCOMPARE(direct.ofilename, byDialog.ofilename);
     QCOMPARE(direct.messages, byDialog.messages);
@@ -187,7 +162,7 @@ void TestOpenPaths::dropOnAnyControl()
     QCoreApplication::sendEvent(widget, &drop);
     QVERIFY(drop.isAccepted());
     QVERIFY(p->calls.isEmpty()); // the drop is answered first
-    QTRY_COMPARE(p->calls, QStringList { "open /movies/dropped clip.mkv" });
+    QTRY_COMPARE_WITH_TIMEOUT(p->calls, QStringList { "open /movies/dropped clip.mkv" }, stuckMs);
     QCOMPARE(c->ofilename->text(), QStringLiteral("/movies/dropped clip.mkv"));
     QCOMPARE(c->timerint->text(), QStringLiteral("100")); // not taken as text
     QVERIFY(windows::wmp().isVisible());

@@ -2,7 +2,8 @@
 // The stepping handlers as traces: a starting slider, text, step and maximum,
 // the user's actions, and the expected controls, player writes and messages.
 #include "controller.h"
-#include "window_test_support.h"
+#include "display.h"
+#include "window_test_fixture.h"
 
 #include <QApplication>
 #include <QSignalBlocker>
@@ -154,12 +155,10 @@ const QList<Trace> &traces()
 
 } // namespace
 
-class TestStepping : public QObject
+class TestStepping : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void traces_data();
     void traces();
     void timerInterval_data();
@@ -177,25 +176,7 @@ private slots:
 private:
     void start(const Trace &t);
     void pressStepKey(const QString &via, bool forward);
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
-    ScriptedPlayer *p = nullptr;
 };
-
-void TestStepping::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop();
-    p = &m_env->wmpPlayer();
-}
-
-void TestStepping::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 // Puts the controls in a trace's starting state without running their handlers.
 void TestStepping::start(const Trace &t)
@@ -219,7 +200,7 @@ void TestStepping::start(const Trace &t)
     p->position = t.playerAt;
     p->state = Player::Stopped; // a clip is open
     p->calls.clear();
-    m_env->messages.clear();
+    env().messages.clear();
 }
 
 // Every trace three ways: ">" and "<" clicked, and Right and Left pressed with
@@ -259,7 +240,7 @@ void TestStepping::traces()
     start(t);
     const bool byKey = via != QLatin1String("click");
     QList<double> playerAtMessages;
-    m_env->duringMessage = [&](const QString &) { playerAtMessages << p->position; };
+    env().duringMessage = [&](const QString &) { playerAtMessages << p->position; };
 
     for (const QString &a : t.actions) {
         if (a == QLatin1String(">") && byKey)
@@ -317,7 +298,7 @@ void TestStepping::traces()
     QCOMPARE(c->slidervalue->text(), QString::fromUtf8(t.text_));
     QCOMPARE(c->changeapart->text(), QString::fromUtf8(t.step_));
     QCOMPARE(p->calls, t.calls);
-    QCOMPARE(m_env->messages, t.messages);
+    QCOMPARE(env().messages, t.messages);
     if (!t.playerAtMessages.isEmpty())
         QCOMPARE(playerAtMessages, t.playerAtMessages);
     if (t.next != Any)
@@ -371,12 +352,12 @@ void TestStepping::tickErrorOpensOneBox()
     c->slidervalue->setText(QStringLiteral("abc"));
     c->Timer1.start();
     int nested = 0;
-    m_env->duringMessage = [&](const QString &) {
+    env().duringMessage = [&](const QString &) {
         if (nested++ < 3)
             c->Timer1_Timer();
     };
     c->Timer1_Timer();
-    QCOMPARE(m_env->messages, QStringList { "timer error!" });
+    QCOMPARE(env().messages, QStringList { "timer error!" });
 }
 
 // After OK, ticks that fail the same way stay quiet until the user changes a
@@ -447,8 +428,8 @@ void TestStepping::timerErrors()
             QFAIL(qPrintable(QStringLiteral("unknown action ") + a));
         }
     }
-    QTEST(int(m_env->messages.size()), "boxes");
-    for (const QString &m : m_env->messages)
+    QTEST(int(env().messages.size()), "boxes");
+    for (const QString &m : env().messages)
         QCOMPARE(m, QStringLiteral("timer error!"));
     QTEST(c->Slider1->value(), "slider");
     QTEST(c->timerplay->text(), "caption");
@@ -460,14 +441,14 @@ void TestStepping::ticksWaitWhileAStepMessageIsOpen()
     start(::traces()[3]); // "> past the end, text ahead"
     c->Timer1.start(); // as while ">" is held
     QString textDuringBox;
-    m_env->duringMessage = [&](const QString &) {
+    env().duringMessage = [&](const QString &) {
         c->Timer1_Timer();
         c->Timer1_Timer();
         textDuringBox = c->slidervalue->text();
     };
     c->nextf_Click();
     QCOMPARE(textDuringBox, QStringLiteral("101"));
-    QCOMPARE(m_env->messages, QStringList { "end of file!" });
+    QCOMPARE(env().messages, QStringList { "end of file!" });
     QCOMPARE(c->Slider1->value(), 0);
 }
 
@@ -555,7 +536,7 @@ void TestStepping::tabOrderByPlace()
 {
     start(::traces()[0]); // the stepping controls enabled
     c->show();
-    QVERIFY(QTest::qWaitForWindowExposed(c));
+    QVERIFY(QTest::qWaitForWindowExposed(c, stuckMs));
     c->dispstyle->setFocus();
     QStringList seen;
     for (int i = 0; i < 18; ++i) {

@@ -5,7 +5,7 @@
 #include "display.h"
 #include "option_window.h"
 #include "topmost.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QSignalBlocker>
 #include <QTest>
@@ -13,12 +13,16 @@
 using namespace qdv;
 using namespace qdv::test;
 
-class TestTogglesOptions : public QObject
+class TestTogglesOptions : public WindowTest
 {
     Q_OBJECT
+public:
+    TestTogglesOptions()
+        : WindowTest({ .display = false })
+    {
+    }
+
 private slots:
-    void init();
-    void cleanup();
     void stayOnTop();
     void stayOnTopAfterTheDisplayCameBack();
     void setTopmostOtherFlag();
@@ -35,23 +39,7 @@ private slots:
 
 private:
     bool onTop() const { return windows::wmp().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
 };
-
-void TestTogglesOptions::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop();
-}
-
-void TestTogglesOptions::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void TestTogglesOptions::stayOnTop()
 {
@@ -89,7 +77,7 @@ void TestTogglesOptions::setTopmostOtherFlag()
 
 void TestTogglesOptions::playerControls()
 {
-    ScriptedPlayer &p = m_env->wmpPlayer();
+    ScriptedPlayer &p = env().wmpPlayer();
     c->Command4->click();
     QCOMPARE(p.calls, (QStringList { "controls23 0", "controls1086 0" }));
     QCOMPARE(c->Command4->text(), QStringLiteral("show controls"));
@@ -100,7 +88,7 @@ void TestTogglesOptions::playerControls()
 
 void TestTogglesOptions::playerControlsRefused()
 {
-    m_env->wmpPlayer().failAll = true;
+    env().wmpPlayer().failAll = true;
     c->Command4_Click();
     QCOMPARE(c->Command4->text(), QStringLiteral("hide controls"));
 }
@@ -137,7 +125,7 @@ void TestTogglesOptions::sizeButtons()
     QVERIFY(b);
     QTEST(b->text(), "caption");
     b->click();
-    QCOMPARE(m_env->wmpPlayer().calls, QStringList { QStringLiteral("size %1").arg(size) });
+    QCOMPARE(env().wmpPlayer().calls, QStringList { QStringLiteral("size %1").arg(size) });
 }
 
 void TestTogglesOptions::unitSwitch()
@@ -147,14 +135,14 @@ void TestTogglesOptions::unitSwitch()
     QVERIFY(o.wmptime->isVisible());
     QVERIFY(!o.wmpframes->isVisible());
     o.wmptime->click();
-    QCOMPARE(m_env->wmpPlayer().calls, QStringList { "mode 0" });
+    QCOMPARE(env().wmpPlayer().calls, QStringList { "mode 0" });
     QVERIFY(!o.wmptime->isVisible());
     QVERIFY(o.wmpframes->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[sec]"));
     QCOMPARE(c->Label3->text(), QStringLiteral("current position [sec]"));
     QCOMPARE(c->Label4->text(), QStringLiteral("all [sec]"));
     o.wmpframes->click();
-    QCOMPARE(m_env->wmpPlayer().calls.last(), QStringLiteral("mode 1"));
+    QCOMPARE(env().wmpPlayer().calls.last(), QStringLiteral("mode 1"));
     QVERIFY(o.wmptime->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[frames]"));
     QCOMPARE(c->Label3->text(), QStringLiteral("current position [frames]"));
@@ -165,7 +153,7 @@ void TestTogglesOptions::unitSwitchRefused()
 {
     OptionWindow &o = windows::wmpcontroller();
     o.show();
-    m_env->wmpPlayer().failing << QStringLiteral("setDisplayMode");
+    env().wmpPlayer().failing << QStringLiteral("setDisplayMode");
     o.wmptime->click();
     QVERIFY(o.wmptime->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[frames]"));
@@ -195,7 +183,7 @@ void TestTogglesOptions::unitSwitchKeepsTheMoment()
     QFETCH(QString, to);
     QFETCH(int, slider);
     QFETCH(QString, text);
-    ScriptedPlayer &p = m_env->wmpPlayer();
+    ScriptedPlayer &p = env().wmpPlayer();
     const bool toSeconds = to == QLatin1String("time");
     p.state = Player::Stopped;
     p.length = toSeconds ? 250 : 10;
@@ -236,7 +224,7 @@ void TestTogglesOptions::reopenedOptionWindowStartsWithTime()
     QVERIFY(!again.wmpframes->isVisible());
     QCOMPARE(c->Label13->text(), QStringLiteral("[sec]"));
     again.wmptime->click();
-    QCOMPARE(m_env->wmpPlayer().calls, (QStringList { "mode 0", "mode 0" }));
+    QCOMPARE(env().wmpPlayer().calls, (QStringList { "mode 0", "mode 0" }));
 }
 
 void TestTogglesOptions::backgroundColour()
@@ -254,7 +242,7 @@ void TestTogglesOptions::backgroundColour()
     answer.reset(); // cancel
     windows::wmpcontroller().Command1->click();
     QCOMPARE(colour(), QColor(0x40, 0x80, 0xff));
-    QVERIFY(m_env->messages.isEmpty());
+    QVERIFY(env().messages.isEmpty());
 }
 
 QTEST_MAIN(TestTogglesOptions)

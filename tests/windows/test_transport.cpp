@@ -4,19 +4,17 @@
 #include "controller.h"
 #include "display.h"
 #include "twips.h"
-#include "window_test_support.h"
+#include "window_test_fixture.h"
 
 #include <QTest>
 
 using namespace qdv;
 using namespace qdv::test;
 
-class TestTransport : public QObject
+class TestTransport : public WindowTest
 {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
     void pollCopiesReadoutsAndLength();
     void pollEndsAtFailingRead_data();
     void pollEndsAtFailingRead();
@@ -35,27 +33,7 @@ private slots:
     void endOfPlayback();
     void showFileName_data();
     void showFileName();
-
-private:
-    std::unique_ptr<WindowTestEnv> m_env;
-    Controller *c = nullptr;
-    ScriptedPlayer *p = nullptr;
 };
-
-void TestTransport::init()
-{
-    m_env = std::make_unique<WindowTestEnv>();
-    c = &windows::controller();
-    c->Timer2.stop(); // ticks run when the test says
-    p = &m_env->wmpPlayer();
-}
-
-void TestTransport::cleanup()
-{
-    delete c;
-    m_env.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void TestTransport::pollCopiesReadoutsAndLength()
 {
@@ -297,7 +275,7 @@ void TestTransport::openThroughTheDialog()
     c->opendlg->click();
     QTEST(c->ofilename->text(), "name");
     QCOMPARE(p->calls, refusal.isEmpty() ? QStringList { "open " + chosen } : QStringList());
-    QCOMPARE(m_env->messages, message.isEmpty() ? QStringList() : QStringList { message });
+    QCOMPARE(env().messages, message.isEmpty() ? QStringList() : QStringList { message });
     QTEST(c->Label2->text(), "status");
     QTEST(windows::wmp().isVisible(), "shown");
     // The stepping controls stay as they were.
