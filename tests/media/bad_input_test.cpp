@@ -126,7 +126,7 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
         EXPECT_THROW(engine->requestFrame(0), media::MediaError);
     } else {
         ASSERT_TRUE(outcome.empty()) << c.file << ": " << outcome;
-        ASSERT_TRUE(engine->waitIndexComplete(60000));
+        ASSERT_TRUE(engine->waitIndexComplete(stuckMs));
         // What it holds is shown exactly as a sequential decode shows it.
         Reference ref = decodeSequentially(path);
         const int64_t count = engine->frameCount();
@@ -136,7 +136,7 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
         EXPECT_GT(engine->duration(), 0);
         EXPECT_LT(engine->duration(), double(count));
         for (int64_t n : { int64_t(0), count / 2, count - 2, count - 1 }) {
-            media::FramePtr f = engine->waitFrame(n, 10000);
+            media::FramePtr f = engine->waitFrame(n, stuckMs);
             ASSERT_TRUE(f);
             EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]) << "frame " << n;
             EXPECT_EQ(engine->frameAtTime(engine->frameTime(n)), n);
@@ -153,15 +153,15 @@ TEST(BadInput, DamagedClipsNeverHangOrCrash)
     for (const char *file : { "bad_damaged.mp4", "bad_damaged.ts" }) {
         media::Engine engine;
         engine.open(fixture(file));
-        ASSERT_TRUE(engine.waitIndexComplete(60000)) << file;
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs)) << file;
         const int64_t count = engine.frameCount();
         ASSERT_GT(count, 50) << file;
         for (int64_t n = 0; n < count; n += 7)
-            EXPECT_TRUE(engine.waitFrame(n, 10000)) << file << " frame " << n;
+            EXPECT_TRUE(engine.waitFrame(n, stuckMs)) << file << " frame " << n;
         for (int64_t n = count - 1; n >= count - 30; --n)
-            EXPECT_TRUE(engine.waitFrame(n, 10000)) << file << " frame " << n;
+            EXPECT_TRUE(engine.waitFrame(n, stuckMs)) << file << " frame " << n;
         // Before the damage, frames are still exact.
-        media::FramePtr f = engine.waitFrame(5, 10000);
+        media::FramePtr f = engine.waitFrame(5, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), 5) << file;
     }

@@ -14,14 +14,12 @@
 
 namespace {
 
-constexpr int waitMs = 30000;
-
 // The checksum of every frame, asked for in `order`.
 std::vector<std::string> checksumsIn(media::Engine &engine, const std::vector<int64_t> &order)
 {
     std::vector<std::string> sums(order.size());
     for (int64_t n : order) {
-        media::FramePtr f = engine.waitFrame(n, waitMs);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         if (!f) {
             ADD_FAILURE() << "frame " << n << " was not answered";
             return {};
@@ -58,7 +56,7 @@ TEST_P(DamagedPaths, EverySlotShowsOnePicture)
     for (int session = 0; session < c.sessions; ++session) {
         media::Engine engine;
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
         const int64_t count = engine.frameCount();
         if (expected < 0)
             expected = count; // the first session's

@@ -64,12 +64,12 @@ protected:
         for (size_t i = 0; GetParam().consecutive && i < ref.codes.size(); ++i)
             ASSERT_EQ(ref.codes[i], ref.codes[0] + int(i)) << "reference frame " << i;
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     }
 
     void expectFrame(int64_t n, const char *how)
     {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f) << how << " frame " << n << " timed out";
         EXPECT_EQ(f->index(), n) << how;
         EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]) << how << " frame " << n;
@@ -174,10 +174,10 @@ protected:
         settings.cacheBytes = 4 << 20;
         engine.setSettings(settings);
         engine.open(fixture(GetParam().file));
-        EXPECT_TRUE(engine.waitIndexComplete(30000));
+        EXPECT_TRUE(engine.waitIndexComplete(stuckMs));
         std::map<int64_t, Shown> shown;
         for (int64_t n : order) {
-            media::FramePtr f = engine.waitFrame(n, 10000);
+            media::FramePtr f = engine.waitFrame(n, stuckMs);
             if (!f || f->index() != n) {
                 ADD_FAILURE() << "frame " << n
                               << (f ? " answered by another number" : " timed out");
@@ -196,8 +196,8 @@ TEST_P(DamagedClips, SlotsKeepTheirNumbersAndTimes)
     media::Engine source, damaged;
     source.open(fixture(GetParam().source));
     damaged.open(fixture(GetParam().file));
-    ASSERT_TRUE(source.waitIndexComplete(30000));
-    ASSERT_TRUE(damaged.waitIndexComplete(30000));
+    ASSERT_TRUE(source.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(damaged.waitIndexComplete(stuckMs));
     const int64_t count = source.frameCount();
     ASSERT_EQ(damaged.frameCount(), count);
     for (int64_t n = 0; n < count; ++n) {
@@ -212,7 +212,7 @@ TEST_P(DamagedClips, EveryWayToAFrameShowsOnePicture)
 {
     media::Engine probe;
     probe.open(fixture(GetParam().source));
-    ASSERT_TRUE(probe.waitIndexComplete(30000));
+    ASSERT_TRUE(probe.waitIndexComplete(stuckMs));
     const int64_t count = probe.frameCount();
     std::vector<int64_t> forward(static_cast<size_t>(count));
     std::iota(forward.begin(), forward.end(), 0);

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int waitMs = 30000;
 // Frame 270 carries the last recovery point; its refresh would end at 360.
 constexpr int64_t lastRefresh = 270;
 
@@ -25,7 +24,7 @@ protected:
     }
     void expectFrame(media::Engine &engine, int64_t n, const char *how)
     {
-        media::FramePtr f = engine.waitFrame(n, waitMs);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f) << how << ": frame " << n;
         EXPECT_EQ(checksumOf(*f), ref.checksums[size_t(n)]) << how << ": frame " << n;
     }
@@ -39,13 +38,13 @@ TEST_P(IntraRefreshTail, EveryPathShowsTheSequentialDecode)
     for (int64_t n = lastRefresh; n < count; ++n) {
         media::Engine fresh;
         fresh.open(path);
-        ASSERT_TRUE(fresh.waitIndexComplete(waitMs));
+        ASSERT_TRUE(fresh.waitIndexComplete(stuckMs));
         ASSERT_EQ(fresh.frameCount(), count);
         expectFrame(fresh, n, "a fresh session");
     }
     media::Engine engine;
     engine.open(path);
-    ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     for (int64_t n = count - 1; n >= lastRefresh - 20; --n)
         expectFrame(engine, n, "walking back");
     for (int64_t n : { count - 1, lastRefresh, int64_t(100), lastRefresh + 15, int64_t(0),

@@ -68,7 +68,7 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
     {
         media::Engine probe;
         probe.open(path);
-        ASSERT_TRUE(probe.waitIndexComplete(30000));
+        ASSERT_TRUE(probe.waitIndexComplete(stuckMs));
         ASSERT_EQ(probe.frameCount(), int64_t(ref.checksums.size()));
         starts = startPoints(probe);
     }
@@ -88,9 +88,9 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
         SCOPED_TRACE("frame " + std::to_string(target));
         media::Engine engine;
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(30000));
-        ASSERT_TRUE(engine.waitIdle(30000));
-        media::FramePtr f = engine.waitFrame(target, 10000);
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+        ASSERT_TRUE(engine.waitIdle(stuckMs));
+        media::FramePtr f = engine.waitFrame(target, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->index(), target);
         EXPECT_EQ(checksumOf(*f), ref.checksums[size_t(target)]);

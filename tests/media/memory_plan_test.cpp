@@ -141,16 +141,16 @@ TEST(MemoryPlan, PicturesAliveStayWithinTheBudget)
     engine.setSettings(settings);
     media::resetPicturePeak();
     engine.open(fixture("long_gop.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(20000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t count = engine.frameCount();
     ASSERT_GT(count, 300);
     for (int64_t n : { count / 2, count / 4, count - 10, int64_t(5) })
-        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
+        ASSERT_TRUE(engine.waitFrame(n, stuckMs)) << n;
     for (int64_t n = 250; n < 280; ++n)
-        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
+        ASSERT_TRUE(engine.waitFrame(n, stuckMs)) << n;
     for (int64_t n = 280; n > 180; --n)
-        ASSERT_TRUE(engine.waitFrame(n, 20000)) << n;
-    ASSERT_TRUE(engine.waitIdle(30000)); // the fill behind
+        ASSERT_TRUE(engine.waitFrame(n, stuckMs)) << n;
+    ASSERT_TRUE(engine.waitIdle(stuckMs)); // the fill behind
     engine.play();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     engine.pause();
@@ -293,7 +293,7 @@ TEST(MemoryPlan, OpenClipsBudgetFollowsItsGops)
     settings.decodeThreads = 2;
     engine.setSettings(settings);
     engine.open(fixture("long_gop.mp4")); // 320x240, 25 fps, GOPs of 100
-    ASSERT_TRUE(engine.waitIndexComplete(20000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     AVCodecParameters par {};
     par.width = 320;
     par.height = 240;

@@ -4,7 +4,9 @@
 // frame, the end reported once, sound handed out in the one output format.
 
 #include "audio_worker.h"
+#include "clocked_sink.h"
 #include "test_support.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -18,67 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A sound device that plays `speed` times real time from its first write,
-// with 200 ms of buffer; or no device at all.
-class FakeSink : public media::AudioOutput
-{
-public:
-    explicit FakeSink(double speed, bool device = true)
-        : m_speed(speed)
-        , m_device(device)
-    {
-    }
-    void reset() override
-    {
-        std::lock_guard lock(m_mutex);
-        m_written = 0;
-        m_started = false;
-    }
-    int write(const int16_t *samples, int frames) override
-    {
-        std::lock_guard lock(m_mutex);
-        if (!samples || frames <= 0)
-            return 0;
-        if (!m_started) {
-            m_started = true;
-            m_start = Clock::now();
-        }
-        int64_t room = playedLocked() + media::AudioFormat::sampleRate / 5 - m_written;
-        int took = int(std::clamp<int64_t>(room, 0, frames));
-        m_written += took;
-        m_total += took;
-        return took;
-    }
-    int64_t playedFrames() override
-    {
-        if (!m_device)
-            return -1;
-        std::lock_guard lock(m_mutex);
-        return playedLocked();
-    }
-    void setPaused(bool) override { }
-    int64_t total()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_total;
-    }
-
-private:
-    int64_t playedLocked() const
-    {
-        if (!m_started)
-            return 0;
-        std::chrono::duration<double> t = Clock::now() - m_start;
-        return std::min<int64_t>(
-            m_written, int64_t(t.count() * m_speed * media::AudioFormat::sampleRate));
-    }
-    std::mutex m_mutex;
-    const double m_speed;
-    const bool m_device;
-    bool m_started = false;
-    Clock::time_point m_start;
-    int64_t m_written = 0, m_total = 0;
-};
+using qdv::test::ClockedSink;
+using qdv::test::stuckMs;
+using qdv::test::waitUntil;
 
 struct Recorder
 {
@@ -93,33 +37,19 @@ struct Recorder
         });
         engine.setEndCallback([this] { ++ends; });
     }
-    bool waitEnd(std::chrono::milliseconds limit)
+    bool waitEnd()
     {
-        auto until = Clock::now() + limit;
-        while (ends == 0 && Clock::now() < until)
-            std::this_thread::sleep_for(5ms);
-        return ends > 0;
+        return waitUntil([this] { return ends > 0; });
     }
     // Until a frame after n has been shown.
-    bool waitPast(int64_t n, std::chrono::milliseconds limit)
+    bool waitPast(int64_t n)
     {
-        auto until = Clock::now() + limit;
-        for (;;) {
-            {
-                std::lock_guard lock(mutex);
-                if (!frames.empty() && frames.back() > n)
-                    return true;
-            }
-            if (Clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(5ms);
-        }
+        return waitUntil([&] {
+            std::lock_guard lock(mutex);
+            return !frames.empty() && frames.back() > n;
+        });
     }
 };
-
-// Bounds of waits for what a correct engine does at once or within the
-// clip's own time; only a stuck engine reaches them, however busy the machine.
-constexpr auto stuck = 30s;
 
 double secondsOf(Clock::duration d)
 {
@@ -154,21 +84,22 @@ Clock::time_point playWatchingTheClock(media::Engine &engine, int64_t from)
 void openAt(media::Engine &engine, const char *file, int64_t frame)
 {
     engine.open(fixture(file));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
-    ASSERT_TRUE(engine.waitFrame(frame, 10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitFrame(frame, stuckMs));
 }
 
 TEST(Playback, PlaysToTheEndOnceWithSound)
 {
-    FakeSink sink(1.0);
+    ClockedSink sink(1.0);
     Recorder rec;
     media::Engine engine;
     rec.attach(engine);
     engine.setAudioOutput(&sink);
     openAt(engine, "clip.mp4", 75);
-    // The frames ahead are decoded before playing, so that how many are shown
-    // depends on the clock, not on how fast this machine decodes.
-    ASSERT_TRUE(engine.waitIdle(30000));
+    // The frames ahead are decoded before playing, and the frames recorded
+    // so far forgotten: what is recorded is what playback showed. (How many
+    // it shows in the clip's time is measured by bench_playback.)
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     {
         std::lock_guard lock(rec.mutex);
         rec.frames.clear();
@@ -178,11 +109,11 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
     // Once a frame after the first has been shown the clock has moved on
     // from 3 s, and it never runs ahead of the time since play().
-    ASSERT_TRUE(rec.waitPast(75, stuck));
+    ASSERT_TRUE(rec.waitPast(75));
     double mid = engine.position();
     EXPECT_GT(mid, 3.0);
     EXPECT_LE(mid, 3.0 + secondsOf(Clock::now() - before));
-    ASSERT_TRUE(rec.waitEnd(stuck));
+    ASSERT_TRUE(rec.waitEnd());
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(rec.ends, 1);
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Stopped);
@@ -193,19 +124,15 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
     for (size_t i = 1; i < rec.frames.size(); ++i)
         EXPECT_LT(rec.frames[i - 1], rec.frames[i]);
     EXPECT_EQ(rec.frames.back(), 99);
-    EXPECT_GT(rec.frames.size(), 15u); // real time at 25 fps: little or nothing dropped
     EXPECT_EQ(codeOf(*engine.currentFrame()), 99);
 }
 
 TEST(Playback, SoundThatCannotStartKeepsItsReason)
 {
-    FakeSink sink(1.0);
+    ClockedSink sink(1.0);
     media::AudioWorker worker(media::MovieFile::open(fixture("clip.mp4")), 99, 0, &sink);
     worker.start(0);
-    const auto deadline = Clock::now() + stuck;
-    while (!worker.finished() && Clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(worker.finished());
+    ASSERT_TRUE(waitUntil([&] { return worker.finished(); }));
     EXPECT_EQ(worker.failure(), "no such audio stream");
     EXPECT_EQ(sink.total(), 0);
     // Stopped on purpose while it runs is no failure.
@@ -217,14 +144,14 @@ TEST(Playback, SoundThatCannotStartKeepsItsReason)
 
 TEST(Playback, WithoutDeviceRunsOnSteadyClock)
 {
-    FakeSink noDevice(1.0, false);
+    ClockedSink noDevice(1.0, false);
     Recorder rec;
     media::Engine engine;
     rec.attach(engine);
     engine.setAudioOutput(&noDevice);
     openAt(engine, "clip.mp4", 80);
     const auto before = playWatchingTheClock(engine, 80);
-    ASSERT_TRUE(rec.waitEnd(stuck));
+    ASSERT_TRUE(rec.waitEnd());
     // 20 frames at 25 fps: the end comes only once the clock has passed them.
     EXPECT_GE(secondsOf(Clock::now() - before), engine.duration() - engine.frameTime(80) - 1e-6);
 }
@@ -234,7 +161,7 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     // The frames' consumer takes 100 ms per frame: four times a frame's time.
     // On the steady clock, which the consumer cannot hold up unseen (the
     // sound's depends on how soon this machine runs the audio thread).
-    FakeSink sink(1.0, false);
+    ClockedSink sink(1.0, false);
     std::mutex mutex;
     std::vector<int64_t> shown;
     std::atomic<int> ends { 0 };
@@ -251,15 +178,14 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     openAt(engine, "clip.mp4", 50);
     // The frames ahead are decoded before playing, so that what is dropped
     // is what the consumer is late for, not what this machine decodes late.
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     {
         std::lock_guard lock(mutex);
         shown.clear();
     }
     // 2 s of clip: the clock does not wait for the slow consumer.
-    const auto t0 = playWatchingTheClock(engine, 50);
-    while (ends == 0 && Clock::now() - t0 < stuck)
-        std::this_thread::sleep_for(5ms);
+    playWatchingTheClock(engine, 50);
+    ASSERT_TRUE(waitUntil([&] { return ends > 0; }));
     ASSERT_EQ(ends, 1);
     std::lock_guard lock(mutex);
     ASSERT_FALSE(shown.empty());
@@ -269,25 +195,22 @@ TEST(Playback, LateFramesAreDroppedNotPiledUp)
     EXPECT_EQ(shown.back(), 99);
 }
 
-// True once the sink has been written to, polled until the timeout.
-bool soundWithin(FakeSink &sink, std::chrono::milliseconds timeout)
+// True once the sink has been written to.
+bool soundComes(ClockedSink &sink)
 {
-    const auto until = Clock::now() + timeout;
-    while (sink.total() == 0 && Clock::now() < until)
-        std::this_thread::sleep_for(10ms);
-    return sink.total() > 0;
+    return waitUntil([&] { return sink.total() > 0; });
 }
 
 TEST(Playback, ReplacedOutputIsNoLongerUsed)
 {
-    FakeSink first(1.0), second(1.0);
+    ClockedSink first(1.0), second(1.0);
     media::Engine engine;
     engine.setAudioOutput(&first);
     openAt(engine, "clip.mp4", 0);
     engine.play();
     // Waits for the sound rather than a fixed time: on a busy machine the
     // first samples can take longer than any fixed pause.
-    ASSERT_TRUE(soundWithin(first, stuck));
+    ASSERT_TRUE(soundComes(first));
     engine.setAudioOutput(&second);
     const int64_t written = first.total();
     std::this_thread::sleep_for(200ms);
@@ -295,13 +218,13 @@ TEST(Playback, ReplacedOutputIsNoLongerUsed)
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing);
     engine.pause();
     engine.play(); // the next run sounds on the new output
-    EXPECT_TRUE(soundWithin(second, stuck));
+    EXPECT_TRUE(soundComes(second));
     EXPECT_EQ(first.total(), written);
 }
 
 TEST(Playback, ClosingWhilePlayingEndsPromptly)
 {
-    FakeSink sink(1.0);
+    ClockedSink sink(1.0);
     for (const char *file : { "clip.mp4", "mpeg2.mpg" }) {
         auto engine = std::make_unique<media::Engine>();
         engine->setAudioOutput(&sink);
@@ -320,12 +243,10 @@ TEST(Playback, PauseKeepsTheFrameAndStepsStopPlayback)
     openAt(engine, "h264_bframes.mp4", 10);
     engine.play();
     // Until playback has shown a frame after the first.
-    for (const auto until = Clock::now() + stuck; Clock::now() < until;) {
-        media::FramePtr now = engine.currentFrame();
-        if (now && now->index() > 10)
-            break;
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(waitUntil([&] {
+        const media::FramePtr now = engine.currentFrame();
+        return now && now->index() > 10;
+    }));
     engine.pause();
     EXPECT_EQ(engine.playState(), media::Engine::PlayState::Paused);
     media::FramePtr shown = engine.currentFrame();
@@ -342,7 +263,7 @@ TEST(Playback, PauseKeepsTheFrameAndStepsStopPlayback)
     std::this_thread::sleep_for(100ms);
     engine.requestFrame(3); // a step while playing stops playback and shows frame 3
     EXPECT_NE(engine.playState(), media::Engine::PlayState::Playing);
-    media::FramePtr f = engine.waitFrame(3, 10000);
+    media::FramePtr f = engine.waitFrame(3, stuckMs);
     ASSERT_TRUE(f);
     EXPECT_EQ(codeOf(*f), 3);
     EXPECT_EQ(engine.positionFrame(), 3);

@@ -272,7 +272,7 @@ TEST(Qdvtool, FramesListsEveryFrameWithItsPicture)
         EXPECT_EQ(lines[0], "frame,time,duration,start,type,size,hash");
         media::Engine engine;
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
         int starts = 0;
         for (size_t n = 0; n < sums.size(); ++n) {
             std::vector<std::string> f = fieldsOf(lines[n + 1]);

@@ -88,7 +88,7 @@ TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
         answers.push_back({ serial, f->index() });
     });
     engine.open(fixture("h264_bframes.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     uint64_t last = 0;
     for (int64_t n : { 90, 5, 61, 33, 77, 12, 48 }) {
         uint64_t serial = engine.requestFrame(n);
@@ -96,7 +96,7 @@ TEST(RequestPath, NewestRequestWinsAndStaleAnswersAreNotCurrent)
         asked[serial] = n;
         last = serial;
     }
-    media::FramePtr f = engine.waitFrame(48, 10000); // the same frame, a newer serial
+    media::FramePtr f = engine.waitFrame(48, stuckMs); // the same frame, a newer serial
     ASSERT_TRUE(f);
     EXPECT_EQ(f->index(), 48);
     EXPECT_EQ(codeOf(*f), 48);
@@ -132,25 +132,21 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     settings.decodeThreads = 1; // slow decoding, so that requests overtake it
     engine.setSettings(settings);
     engine.open(fixture("h264_bframes.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     std::vector<int64_t> asked;
     for (int64_t n = 3; n <= 93; n += 2) {
         engine.requestFrame(n);
         asked.push_back(n);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    media::FramePtr last = engine.waitFrame(93, 10000);
+    media::FramePtr last = engine.waitFrame(93, stuckMs);
     ASSERT_TRUE(last);
     EXPECT_EQ(codeOf(*last), 93);
     // The callback runs just after the frame becomes current: let it finish.
-    for (int i = 0; i < 5000; ++i) {
-        {
-            std::lock_guard lock(mutex);
-            if (!shown.empty() && shown.back() == 93)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    EXPECT_TRUE(waitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !shown.empty() && shown.back() == 93;
+    }));
     std::lock_guard lock(mutex);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), 93);
@@ -186,8 +182,8 @@ TEST(RequestPath, RequestsFarAheadShowTheFramesPassedInOrder)
     engine.setSettings(settings);
     engine.open(fixture("long_gop.mp4")); // GOPs of 100
     const auto letGoAtEnd = gate.openAtExit();
-    ASSERT_TRUE(engine.waitIndexComplete(30000));
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     const int64_t first = 150, last = 395; // from the GOP 100..199 into the GOP 300..399
     gate.close([&] { shown.clear(); });
     engine.requestFrame(first);
@@ -214,8 +210,8 @@ TEST(RequestPath, RequestsReturnAtOnce)
     engine.setFrameCallback([&](const media::FramePtr &, uint64_t) { gate.pass(); });
     engine.open(fixture("mpeg2.mpg"));
     const auto letGoAtEnd = gate.openAtExit();
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     gate.close();
     engine.requestFrame(50);
     ASSERT_TRUE(gate.waitHeld());
@@ -231,7 +227,7 @@ TEST(RequestPath, RequestsReturnAtOnce)
     gate.open();
     burst.join();
     EXPECT_TRUE(returned) << "a request waited for the engine's threads";
-    media::FramePtr f = engine.waitFrame(99, 10000);
+    media::FramePtr f = engine.waitFrame(99, stuckMs);
     ASSERT_TRUE(f);
     EXPECT_EQ(codeOf(*f), 99);
 }
@@ -243,9 +239,9 @@ TEST(RequestPath, CacheStaysWithinBudgetAndFramesStayExact)
     settings.cacheBytes = 1 << 20; // a handful of 320x240 frames
     engine.setSettings(settings);
     engine.open(fixture("h264_bframes.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     for (int64_t n = 99; n >= 60; --n) {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
         EXPECT_LE(engine.cacheBytesUsed(), settings.cacheBytes);
@@ -256,17 +252,17 @@ TEST(RequestPath, BackwardStepsArePrefetched)
 {
     media::Engine engine;
     engine.open(fixture("h264_bframes.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
-    ASSERT_TRUE(engine.waitFrame(95, 10000));
-    media::FramePtr f94 = engine.waitFrame(94, 10000); // a step back starts the prefetch
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitFrame(95, stuckMs));
+    media::FramePtr f94 = engine.waitFrame(94, stuckMs); // a step back starts the prefetch
     ASSERT_TRUE(f94);
     // The stretch before the frame fills in without further requests: far
     // more frames than the last GOP (90..99) and the frames ahead can hold.
     const int64_t wanted = 40 * int64_t(f94->bytes());
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     EXPECT_GE(engine.cacheBytesUsed(), wanted);
     for (int64_t n = 93; n >= 70; --n) {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
     }
@@ -292,16 +288,16 @@ TEST(RequestPath, SteppingBackThroughGopsIsAnsweredFromTheCache)
     settings.cacheBytes = 5 << 20;
     engine.setSettings(settings);
     engine.open(fixture("h264_bframes.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t last = engine.frameCount() - 1;
     const int64_t firstGop = 90; // the last GOP: 90..99
     ASSERT_GE(last, firstGop);
     auto stepTo = [&](int64_t n) {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
         if (n % stepsPerFill == 0) {
-            ASSERT_TRUE(engine.waitIdle(30000));
+            ASSERT_TRUE(engine.waitIdle(stuckMs));
         }
     };
     for (int64_t n = last; n >= firstGop; --n)
@@ -332,17 +328,17 @@ TEST(RequestPath, SteppingBackThroughGopsLongerThanTheCacheIsAnsweredFromTheCach
     settings.cacheBytes = (5 << 20) + (1 << 19);
     engine.setSettings(settings);
     engine.open(fixture("long_gop.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t gop = 100, last = engine.frameCount() - 1;
     ASSERT_EQ(last, 4 * gop - 1);
-    ASSERT_TRUE(engine.waitFrame(last, 10000)); // decodes the last GOP up to its end
+    ASSERT_TRUE(engine.waitFrame(last, stuckMs)); // decodes the last GOP up to its end
     auto stepTo = [&](int64_t n) {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
         EXPECT_LE(engine.cacheBytesUsed(), engine.cacheBudget());
         if (n % stepsPerFill == 0) {
-            ASSERT_TRUE(engine.waitIdle(30000));
+            ASSERT_TRUE(engine.waitIdle(stuckMs));
         }
     };
     const int64_t firstGop = last - gop + 1;
@@ -367,13 +363,13 @@ TEST(RequestPath, AfterAJumpItsGopBehindIsFilledAndStepsBackComeFromTheCache)
     settings.decodeThreads = 2;
     engine.setSettings(settings); // the default budget holds the GOP and more
     engine.open(fixture("long_gop.mp4"));
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t gopStart = 200, target = 250;
-    ASSERT_TRUE(engine.waitFrame(target, 10000));
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitFrame(target, stuckMs));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     const media::EngineStats before = engine.stats();
     for (int64_t n = target - 1; n >= gopStart; --n) {
-        media::FramePtr f = engine.waitFrame(n, 10000);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), n);
     }
@@ -396,9 +392,9 @@ TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
         media::Engine engine;
         engine.setSettings(settings);
         engine.open(path);
-        ASSERT_TRUE(engine.waitIndexComplete(30000));
-        ASSERT_TRUE(engine.waitIdle(30000));
-        media::FramePtr f = engine.waitFrame(second, 30000);
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+        ASSERT_TRUE(engine.waitIdle(stuckMs));
+        media::FramePtr f = engine.waitFrame(second, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), second);
         fresh = engine.stats().lastAnswerPictures;
@@ -435,8 +431,8 @@ TEST(RequestPath, AJumpMetOnTheWayLeavesOutWhatNothingRefersTo)
     });
     engine.setSettings(settings);
     engine.open(path);
-    ASSERT_TRUE(engine.waitIndexComplete(30000));
-    ASSERT_TRUE(engine.waitIdle(30000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
     engine.requestFrame(first);
     {
         std::unique_lock lock(mutex);
@@ -462,11 +458,11 @@ TEST(RequestPath, RequestsBeforeTheExactIndexAreAnsweredThenExact)
     for (const char *file : { "interlaced.ts", "mpeg2.mpg" }) {
         media::Engine engine;
         engine.open(fixture(file));
-        media::FramePtr early = engine.waitFrame(60, 10000);
+        media::FramePtr early = engine.waitFrame(60, stuckMs);
         ASSERT_TRUE(early) << file;
         EXPECT_NEAR(codeOf(*early), 60, 2) << file;
-        ASSERT_TRUE(engine.waitIndexComplete(10000));
-        media::FramePtr exact = engine.waitFrame(61, 10000);
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+        media::FramePtr exact = engine.waitFrame(61, stuckMs);
         ASSERT_TRUE(exact);
         EXPECT_EQ(codeOf(*exact), 61) << file;
     }
@@ -481,10 +477,9 @@ TEST(RequestPath, EstimatesBeforeIndexAndCallbackOnCompletion)
     EXPECT_GT(engine.frameCount(), 0); // an estimate or already exact
     EXPECT_TRUE(engine.currentFrame());
     EXPECT_EQ(codeOf(*engine.currentFrame()), 0); // frame 0 is shown at open
-    ASSERT_TRUE(engine.waitIndexComplete(10000));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     // The callback comes just after the index is published.
-    for (int i = 0; i < 3000 && completions == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitUntil([&] { return completions > 0; }));
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(engine.frameCount(), 100);
     EXPECT_NEAR(engine.duration(), 4.0, 1e-6);
@@ -559,7 +554,7 @@ TEST(RequestPath, ConvertsToBgraAtAnySize)
 {
     media::Engine engine;
     engine.open(fixture("clip.mp4"));
-    media::FramePtr f = engine.waitFrame(77, 10000);
+    media::FramePtr f = engine.waitFrame(77, stuckMs);
     ASSERT_TRUE(f);
     media::BgraConverter converter;
     for (auto [w, h] : { std::pair { 80, 60 }, { 640, 480 }, { 333, 111 } }) {
@@ -584,10 +579,10 @@ TEST(RequestPath, JumpDecodesOnlyWhatItsFrameNeeds)
         SCOPED_TRACE(file);
         media::Engine engine;
         engine.open(fixture(file));
-        ASSERT_TRUE(engine.waitIndexComplete(30000));
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
         // The jump comes once the prefetch after open is done, so that it
         // never meets a decode still running forward from there.
-        ASSERT_TRUE(engine.waitIdle(30000));
+        ASSERT_TRUE(engine.waitIdle(stuckMs));
         // The last frame of the last whole group of pictures, far from where
         // the engine decoded at opening.
         int64_t end = engine.frameCount() - 1;
@@ -598,7 +593,7 @@ TEST(RequestPath, JumpDecodesOnlyWhatItsFrameNeeds)
             --start;
         const int64_t target = end - 1;
         ASSERT_GT(target - start, 10);
-        media::FramePtr f = engine.waitFrame(target, 10000);
+        media::FramePtr f = engine.waitFrame(target, stuckMs);
         ASSERT_TRUE(f);
         EXPECT_EQ(codeOf(*f), target);
         const media::EngineStats stats = engine.stats();

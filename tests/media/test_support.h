@@ -7,9 +7,13 @@
 #include "bgra_converter.h"
 #include "engine.h"
 #include "frame_code.h"
+#include "wait_until.h"
 
 #include <string>
 #include <vector>
+
+using qdv::test::stuckMs;
+using qdv::test::waitUntil;
 
 std::string fixture(const std::string &name);
 
