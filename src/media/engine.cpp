@@ -139,10 +139,7 @@ void Engine::Impl::resetShared(const FramePtr &frame0, const CacheNeed &need)
     MutexLock lock(m_mutex);
     m_open = true;
     m_quit = false;
-    m_index.reset();
-    m_servingIndex.reset();
-    m_indexComplete = false;
-    m_indexFailure.clear();
+    m_indexSlot.open();
     m_target = 0;
     m_delivered = true;
     m_direction = 1;
@@ -161,7 +158,7 @@ void Engine::Impl::close()
         m_deliveryWake.notify_all();
         m_presentWake.notify_all();
         m_frameCv.notify_all();
-        m_indexCv.notify_all();
+        m_indexSlot.close();
         m_idleCv.notify_all();
     }
     m_interrupter.abort = true;
@@ -177,8 +174,7 @@ void Engine::Impl::close()
     {
         MutexLock lock(m_mutex);
         m_open = false;
-        m_index.reset();
-        m_indexComplete = false;
+        m_indexSlot.clear();
         m_cacheNeed = {};
         m_current.reset();
         m_state = PlayState::Stopped;
@@ -194,9 +190,15 @@ void Engine::Impl::close()
 
 int64_t Engine::Impl::estimatedCount() const
 {
-    if (m_index)
-        return m_index->count();
+    if (IndexPtr index = m_indexSlot.latest())
+        return index->count();
     return std::max<int64_t>(1, std::llround(m_estDuration * m_estFps));
+}
+
+double Engine::Impl::timeOfFrame(int64_t n) const
+{
+    IndexPtr index = m_indexSlot.latest();
+    return index ? index->timeOf(n) : n / m_estFps;
 }
 
 FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
@@ -259,7 +261,7 @@ uint64_t Engine::Impl::play()
             throw MediaError("no clip is open");
         if (m_state == PlayState::Playing)
             return m_serial;
-        from = m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
+        from = timeOfFrame(m_target);
         m_playFrom = from;
         m_playPosition = from;
         m_playSince = SteadyClock::now();
@@ -303,7 +305,7 @@ double Engine::Impl::clockNow() const
 double Engine::Impl::clockLocked() const
 {
     if (m_state != PlayState::Playing)
-        return m_index ? m_index->timeOf(m_target) : m_target / m_estFps;
+        return timeOfFrame(m_target);
     if (const std::optional<double> sound = m_sound.clock())
         return *sound;
     std::chrono::duration<double> since = SteadyClock::now() - m_playSince;
@@ -316,7 +318,7 @@ bool Engine::Impl::idleLocked() const
     // delivery thread may have answered that one from the cache before the
     // video thread woke to prefetch around it.
     return m_videoWaiting && m_videoWaitingServed == m_serial && m_delivered
-        && m_servingIndex == m_index && m_state != PlayState::Playing;
+        && m_indexSlot.servingLatest() && m_state != PlayState::Playing;
 }
 
 // ---- Impl: index thread ----------------------------------------------------
@@ -339,7 +341,7 @@ void Engine::Impl::indexMain()
         MutexLock lock(m_mutex);
         if (m_quit)
             return;
-        m_index = std::move(near);
+        m_indexSlot.publish(std::move(near));
         m_videoWake.notify_all();
     };
     try {
@@ -354,16 +356,14 @@ void Engine::Impl::indexMain()
         MutexLock lock(m_mutex);
         if (m_quit)
             return;
-        m_index = index;
-        m_indexComplete = true;
-        m_indexFailure = failure;
         m_cacheNeed.longestGop = longestGop(*index);
-        m_cache.setBudget(budgetLocked());
+        m_cache.setBudget(budgetLocked(true));
         m_cache.setReserveFrames(m_plan.videoHeldFrames);
         m_target = std::min(m_target, index->count() - 1);
+        // Last: a caller that waits for the exact index finds the rest done.
+        m_indexSlot.publishExact(index, failure);
         cb = m_indexCb;
         m_videoWake.notify_all();
-        m_indexCv.notify_all();
     }
     if (cb)
         cb();
@@ -417,9 +417,9 @@ void Engine::setAudioOutput(AudioOutput *output)
     m_impl->m_sound.setOutput(output);
 }
 
-int64_t Engine::Impl::budgetLocked() const
+int64_t Engine::Impl::budgetLocked(bool indexExact) const
 {
-    const int64_t held = m_plan.videoHeldFrames + (m_indexComplete ? 0 : m_plan.indexHeldFrames);
+    const int64_t held = m_plan.videoHeldFrames + (indexExact ? 0 : m_plan.indexHeldFrames);
     return budgetForNeed(m_cacheNeed, m_plan.pictureBytes, held,
         cacheBudgetFor(m_settings, m_info.width, m_info.height));
 }
@@ -429,7 +429,7 @@ void Engine::setSettings(const EngineSettings &settings)
     // The caller's thread, like open(): m_info and m_plan stay as they are meanwhile.
     MutexLock lock(m_impl->m_mutex);
     m_impl->m_settings = settings;
-    m_impl->m_cache.setBudget(m_impl->budgetLocked());
+    m_impl->m_cache.setBudget(m_impl->budgetLocked(m_impl->m_indexSlot.isExact()));
 }
 
 EngineSettings Engine::settings() const
@@ -467,8 +467,8 @@ StreamInfo Engine::info() const
         return StreamInfo();
     StreamInfo info = m_impl->m_info;
     // The exact average once every frame is known (variable frame rates too).
-    if (m_impl->m_indexComplete && m_impl->m_index->duration() > 0)
-        info.fps = double(m_impl->m_index->count()) / m_impl->m_index->duration();
+    if (IndexPtr exact = m_impl->m_indexSlot.exact(); exact && exact->duration() > 0)
+        info.fps = double(exact->count()) / exact->duration();
     return info;
 }
 
@@ -480,8 +480,7 @@ int64_t Engine::frameCount() const
 
 std::string Engine::indexFailure() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_indexFailure;
+    return m_impl->m_indexSlot.failure();
 }
 
 std::string Engine::audioFailure() const
@@ -497,8 +496,7 @@ bool Engine::fileChanged() const
 
 bool Engine::indexComplete() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_indexComplete;
+    return m_impl->m_indexSlot.isExact();
 }
 
 double Engine::duration() const
@@ -506,7 +504,8 @@ double Engine::duration() const
     MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
-    return m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
+    IndexPtr index = m_impl->m_indexSlot.latest();
+    return index ? index->duration() : m_impl->m_estDuration;
 }
 
 double Engine::frameTime(int64_t n) const
@@ -514,8 +513,8 @@ double Engine::frameTime(int64_t n) const
     MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
-    if (m_impl->m_index)
-        return m_impl->m_index->timeOf(n);
+    if (IndexPtr index = m_impl->m_indexSlot.latest())
+        return index->timeOf(n);
     return std::clamp<int64_t>(n, 0, m_impl->estimatedCount() - 1) / m_impl->m_estFps;
 }
 
@@ -524,8 +523,8 @@ int64_t Engine::frameAtTime(double t) const
     MutexLock lock(m_impl->m_mutex);
     if (!m_impl->m_open)
         return 0;
-    if (m_impl->m_index)
-        return m_impl->m_index->frameAt(t);
+    if (IndexPtr index = m_impl->m_indexSlot.latest())
+        return index->frameAt(t);
     if (!(t > 0))
         return 0;
     int64_t n = int64_t(std::floor((t + tuning::frameTimeTolerance) * m_impl->m_estFps));
@@ -534,10 +533,10 @@ int64_t Engine::frameAtTime(double t) const
 
 bool Engine::isStartPoint(int64_t n) const
 {
-    MutexLock lock(m_impl->m_mutex);
-    if (!m_impl->m_indexComplete || n < 0 || n >= m_impl->m_index->count())
+    IndexPtr exact = m_impl->m_indexSlot.exact();
+    if (!exact || n < 0 || n >= exact->count())
         return false;
-    return m_impl->m_index->startFor(n).anchor == n;
+    return exact->startFor(n).anchor == n;
 }
 
 uint64_t Engine::requestFrame(int64_t n)
@@ -582,7 +581,8 @@ double Engine::position() const
 {
     double t = m_impl->clockNow();
     MutexLock lock(m_impl->m_mutex);
-    double end = m_impl->m_index ? m_impl->m_index->duration() : m_impl->m_estDuration;
+    IndexPtr index = m_impl->m_indexSlot.latest();
+    double end = index ? index->duration() : m_impl->m_estDuration;
     return std::clamp(t, 0.0, std::max(0.0, end));
 }
 
@@ -594,17 +594,13 @@ int64_t Engine::positionFrame() const
         return m_impl->m_target;
     if (m_impl->m_current)
         return m_impl->m_current->index();
-    return m_impl->m_index ? m_impl->m_index->frameAt(t) : 0;
+    IndexPtr index = m_impl->m_indexSlot.latest();
+    return index ? index->frameAt(t) : 0;
 }
 
 bool Engine::waitIndexComplete(int timeoutMs)
 {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-    MutexLock lock(m_impl->m_mutex);
-    while (!m_impl->m_indexComplete && m_impl->m_open && !m_impl->m_quit)
-        if (!lock.waitUntil(m_impl->m_indexCv, deadline))
-            break;
-    return m_impl->m_indexComplete;
+    return m_impl->m_indexSlot.waitExact(SteadyClock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
 FramePtr Engine::waitFrame(int64_t n, int timeoutMs)

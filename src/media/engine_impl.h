@@ -11,6 +11,7 @@
 #include "engine_tuning.h"
 #include "frame_cache.h"
 #include "frame_index.h"
+#include "index_slot.h"
 #include "memory_plan.h"
 #include "sound.h"
 #include "thread_annotations.h"
@@ -36,9 +37,9 @@ public:
 
     void open(const std::string &path);
     void close();
-    // The budget of decoded pictures for the open clip now: by picture size,
-    // and no more than stepping needs.
-    int64_t budgetLocked() const REQUIRES(m_mutex);
+    // The budget of decoded pictures for the open clip: by picture size,
+    // and no more than stepping needs (less once the index no longer decodes).
+    int64_t budgetLocked(bool indexExact) const REQUIRES(m_mutex);
     // The steps of open(), on the caller's thread before the engine's
     // threads start: the reader, the stream's facts and its first frame.
     AvFramePtr openVideo(const std::string &path, CacheNeed &need);
@@ -54,7 +55,9 @@ public:
     double clockNow() const EXCLUDES(m_mutex);
     double clockLocked() const REQUIRES(m_mutex);
     bool idleLocked() const REQUIRES(m_mutex); // for waitIdle()
-    int64_t estimatedCount() const REQUIRES(m_mutex);
+    int64_t estimatedCount() const;
+    // Seconds of frame n by the newest index (by the nominal rate before the first).
+    double timeOfFrame(int64_t n) const;
 
     // Index thread.
     void indexMain();
@@ -104,9 +107,9 @@ public:
     bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
 
     // The steps of the video thread's loop (video_worker.cpp).
-    IndexPtr waitForFirstIndex(); // nullptr when closing first
+    bool waitForFirstIndex(); // false when closing first
     // Takes up a newly published index; false when closing.
-    bool switchToNewIndex(IndexPtr &serving);
+    bool switchToNewIndex();
     void answerRequest(const Goal &g); // from the cache, else by decoding
     void fallBackToNearest(const Goal &g);
     void answerWithoutFrame();
@@ -117,7 +120,7 @@ public:
         int runs = 0;
     };
     bool prefetchFor(const Goal &g, PrefetchBudget &budget); // false: nothing more to do
-    void waitForNextRequest(const Goal &g, const IndexPtr &serving);
+    void waitForNextRequest(const Goal &g);
 
     // Playback (playback.cpp), on the video thread.
     struct PlayRun
@@ -192,7 +195,6 @@ public:
     std::condition_variable m_deliveryWake; // a new request, the first serving index, shutdown
     std::condition_variable m_presentWake; // a frame queued, play state, shutdown
     std::condition_variable m_frameCv; // waitFrame(): a request answered
-    std::condition_variable m_indexCv; // waitIndexComplete()
     std::condition_variable m_idleCv; // waitIdle()
 
     // The clip.
@@ -200,16 +202,9 @@ public:
     bool m_quit GUARDED_BY(m_mutex) = false;
     EngineSettings m_settings GUARDED_BY(m_mutex);
 
-    // The index slot: filled by the index thread, taken up by the video thread.
-    IndexPtr m_index GUARDED_BY(m_mutex); // provisional, then exact
-    // The one the video thread and the cache number frames by.
-    IndexPtr m_servingIndex GUARDED_BY(m_mutex);
-    // Counts the index switches (cache cleared each time).
-    uint64_t m_generation GUARDED_BY(m_mutex) = 0;
-    bool m_indexComplete GUARDED_BY(m_mutex) = false; // m_index is the exact one
-    // Why the file could not be indexed ("" when it was): it is then shown as
-    // its first frame alone.
-    std::string m_indexFailure GUARDED_BY(m_mutex);
+    // Filled by the index thread, taken up by the video thread. Published
+    // and taken up under m_mutex, so that the request box changes with it.
+    IndexSlot m_indexSlot;
     // What the cache holds for stepping (the longest GOP once indexed).
     CacheNeed m_cacheNeed GUARDED_BY(m_mutex);
 

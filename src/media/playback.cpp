@@ -43,7 +43,7 @@ bool Engine::Impl::stillPlaying(const PlayRun &run) const
 {
     MutexLock lock(m_mutex);
     return m_state == PlayState::Playing && m_serial == run.serial && !m_quit
-        && m_index == run.index;
+        && m_indexSlot.latest() == run.index;
 }
 
 void Engine::Impl::finishPlayback(const PlayRun &run)

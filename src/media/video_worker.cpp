@@ -22,7 +22,7 @@ Goal Engine::Impl::goal() const
     g.direction = m_direction;
     g.playing = m_state == PlayState::Playing;
     g.quit = m_quit;
-    g.generation = m_generation;
+    g.generation = m_indexSlot.generation();
     g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.front();
     return g;
 }
@@ -45,9 +45,9 @@ bool Engine::Impl::deliver(
         MutexLock lock(m_mutex);
         if (serial != m_serial || m_quit)
             return false; // stale: a newer request or play() came in meanwhile
-        if (m_servingIndex != m_index)
+        if (!m_indexSlot.servingLatest())
             return false; // numbered by the provisional index, just replaced: served again
-        if (generation != noGeneration && generation != m_generation)
+        if (generation != noGeneration && generation != m_indexSlot.generation())
             return false; // found in the cache before it was cleared for the new index
         if (!playback && m_delivered)
             return false; // already answered (by the other of the two threads)
@@ -92,7 +92,7 @@ void Engine::Impl::deliverPassed(const FramePtr &frame)
     {
         MutexLock lock(m_mutex);
         const int64_t n = frame->index();
-        if (m_quit || m_delivered || m_state == PlayState::Playing || m_servingIndex != m_index
+        if (m_quit || m_delivered || m_state == PlayState::Playing || !m_indexSlot.servingLatest()
             || n >= m_target || (m_current && m_current->index() >= n)
             || !std::binary_search(m_passedTargets.begin(), m_passedTargets.end(), n))
             return;
@@ -274,14 +274,14 @@ void Engine::Impl::deliveryMain()
     while (true) {
         while (!m_quit
             && !(m_serial != seen && !m_delivered && m_state != PlayState::Playing
-                && m_servingIndex))
+                && m_indexSlot.serving()))
             lock.wait(m_deliveryWake);
         if (m_quit)
             return;
         seen = m_serial;
         // Looked up under m_mutex, so that an index switch (which clears the
         // cache under it) cannot come between; the generation catches one after.
-        const uint64_t generation = m_generation;
+        const uint64_t generation = m_indexSlot.generation();
         FramePtr frame = m_cache.find(m_target);
         lock.unlock();
         if (frame)
@@ -290,33 +290,31 @@ void Engine::Impl::deliveryMain()
     }
 }
 
-IndexPtr Engine::Impl::waitForFirstIndex()
+bool Engine::Impl::waitForFirstIndex()
 {
     MutexLock lock(m_mutex);
-    while (!m_quit && !m_index)
+    while (!m_quit && !m_indexSlot.latest())
         lock.wait(m_videoWake);
     if (m_quit)
-        return nullptr;
-    m_reader->setIndex(m_index);
-    m_servingIndex = m_index;
+        return false;
+    m_indexSlot.takeUp();
+    m_reader->setIndex(m_indexSlot.serving());
     m_deliveryWake.notify_all();
-    return m_index;
+    return true;
 }
 
-bool Engine::Impl::switchToNewIndex(IndexPtr &serving)
+bool Engine::Impl::switchToNewIndex()
 {
     MutexLock lock(m_mutex);
     if (m_quit)
         return false;
-    if (m_index == serving)
-        return true;
     // The exact index replaces the provisional one: frames may be numbered
     // differently, so decoded ones go and the current request is answered
     // again (with the same serial).
-    serving = m_index;
+    if (!m_indexSlot.takeUp())
+        return true;
+    const IndexPtr serving = m_indexSlot.serving();
     m_reader->setIndex(serving);
-    m_servingIndex = serving;
-    ++m_generation;
     m_cache.clear();
     m_target = std::min(m_target, serving->count() - 1);
     if (m_state != PlayState::Playing)
@@ -391,31 +389,31 @@ bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
     return false;
 }
 
-void Engine::Impl::waitForNextRequest(const Goal &g, const IndexPtr &serving)
+void Engine::Impl::waitForNextRequest(const Goal &g)
 {
     MutexLock lock(m_mutex);
     m_videoWaiting = true;
     m_videoWaitingServed = g.serial;
     m_idleCv.notify_all();
-    while (!m_quit && m_serial == g.serial && m_state != PlayState::Playing && m_index == serving)
+    while (!m_quit && m_serial == g.serial && m_state != PlayState::Playing
+        && m_indexSlot.servingLatest())
         lock.wait(m_videoWake);
     m_videoWaiting = false;
 }
 
 void Engine::Impl::videoMain()
 {
-    IndexPtr serving = waitForFirstIndex();
-    if (!serving)
+    if (!waitForFirstIndex())
         return;
     PrefetchBudget prefetch;
-    while (switchToNewIndex(serving)) {
+    while (switchToNewIndex()) {
         Goal g = goal();
         if (g.playing)
             playMain(g.serial);
         else if (!g.delivered)
             answerRequest(g);
         else if (!prefetchFor(g, prefetch))
-            waitForNextRequest(g, serving);
+            waitForNextRequest(g);
     }
 }
 
