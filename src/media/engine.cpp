@@ -144,6 +144,7 @@ void Engine::Impl::resetShared(const FramePtr &frame0, const CacheNeed &need)
     m_delivered = true;
     m_direction = 1;
     m_state = PlayState::Stopped;
+    m_playQueue.open();
     m_current = frame0;
     m_stats = {};
     m_cacheNeed = need;
@@ -156,7 +157,7 @@ void Engine::Impl::close()
         m_quit = true;
         m_videoWake.notify_all();
         m_deliveryWake.notify_all();
-        m_presentWake.notify_all();
+        m_playQueue.close();
         m_frameCv.notify_all();
         m_indexSlot.close();
         m_idleCv.notify_all();
@@ -235,15 +236,13 @@ uint64_t Engine::Impl::request(int64_t n)
             m_direction = 1;
         wasPlaying = m_state == PlayState::Playing;
         if (wasPlaying)
-            m_state = PlayState::Paused;
+            leavePlaying(PlayState::Paused);
         m_target = n;
         direction = m_direction;
         serial = ++m_serial;
         m_delivered = false;
         m_videoWake.notify_all();
         m_deliveryWake.notify_all();
-        if (wasPlaying)
-            m_presentWake.notify_all();
     }
     m_cache.setFocus(n, direction);
     if (wasPlaying)
@@ -262,15 +261,12 @@ uint64_t Engine::Impl::play()
         if (m_state == PlayState::Playing)
             return m_serial;
         from = timeOfFrame(m_target);
-        m_playFrom = from;
-        m_playPosition = from;
-        m_playSince = SteadyClock::now();
+        m_clock.start(from);
         m_state = PlayState::Playing;
         m_direction = 1;
         m_delivered = true;
         serial = ++m_serial;
         m_videoWake.notify_all();
-        m_presentWake.notify_all();
     }
     m_sound.start(from);
     return serial;
@@ -289,9 +285,10 @@ void Engine::Impl::pause(bool dropSound)
             m_delivered = true;
             ++m_serial;
             m_videoWake.notify_all();
-            m_presentWake.notify_all();
+            leavePlaying(dropSound ? PlayState::Stopped : PlayState::Paused);
+        } else {
+            m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
         }
-        m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
     }
     m_sound.stop(dropSound);
 }
@@ -306,10 +303,13 @@ double Engine::Impl::clockLocked() const
 {
     if (m_state != PlayState::Playing)
         return timeOfFrame(m_target);
-    if (const std::optional<double> sound = m_sound.clock())
-        return *sound;
-    std::chrono::duration<double> since = SteadyClock::now() - m_playSince;
-    return m_playFrom + since.count();
+    return m_clock.now();
+}
+
+void Engine::Impl::leavePlaying(PlayState next)
+{
+    m_state = next;
+    m_playQueue.stop();
 }
 
 bool Engine::Impl::idleLocked() const

@@ -13,6 +13,8 @@
 #include "frame_index.h"
 #include "index_slot.h"
 #include "memory_plan.h"
+#include "play_clock.h"
+#include "play_queue.h"
 #include "sound.h"
 #include "thread_annotations.h"
 #include "video_reader.h"
@@ -20,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -154,13 +155,10 @@ public:
     // Waits for room in the queue of frames to show, decoding ahead
     // meanwhile; false when playback ended.
     bool waitForRoom(PlayRun &run);
-    void queueToShow(const PlayRun &run, FramePtr frame);
-    bool playQueueEmpty() const;
-    void clearPlayQueue();
-    // The presentation thread's steps: the frame to show next, once due (or
-    // nullptr when it was dropped as late, or playback ended), and showing it.
-    FramePtr dueFrame(MutexLock &lock, uint64_t *serial) REQUIRES(m_mutex);
+    // The presentation thread's step: hands out a frame taken from the queue.
     void showPlayed(uint64_t serial, const FramePtr &frame);
+    // Playback leaves the playing state: its queue shows no more.
+    void leavePlaying(PlayState next) REQUIRES(m_mutex);
 
     // Set in open() before the threads start, constant until close() has
     // joined them: written on the caller's thread only while no engine
@@ -193,7 +191,6 @@ public:
     std::condition_variable
         m_videoWake; // a new request, play state, index, room in the play queue, shutdown
     std::condition_variable m_deliveryWake; // a new request, the first serving index, shutdown
-    std::condition_variable m_presentWake; // a frame queued, play state, shutdown
     std::condition_variable m_frameCv; // waitFrame(): a request answered
     std::condition_variable m_idleCv; // waitIdle()
 
@@ -227,27 +224,17 @@ public:
     std::function<void(const FramePtr &, uint64_t)> m_frameCb GUARDED_BY(m_mutex);
     std::function<void()> m_indexCb GUARDED_BY(m_mutex);
 
-    // The play clock.
     PlayState m_state GUARDED_BY(m_mutex) = PlayState::Stopped;
-    double m_playFrom GUARDED_BY(m_mutex) = 0; // clip seconds where the clock started
-    SteadyClock::time_point m_playSince GUARDED_BY(m_mutex);
-    double m_playPosition GUARDED_BY(m_mutex) = 0; // last frame time shown by playback
     std::function<void()> m_endCb GUARDED_BY(m_mutex);
-
-    // Frames playback decoded for the presentation thread to show, in order.
-    struct PlayQueue
-    {
-        uint64_t serial = 0; // of the play() they belong to
-        size_t capacity = 0;
-        std::deque<FramePtr> frames;
-        double frameDur = 0;
-        bool showing = false; // the presentation thread is handing one out
-    };
-    PlayQueue m_playQueue GUARDED_BY(m_mutex);
 
     // The sound and its clock: a part with a lock of its own, taken after
     // m_mutex where both are held (the play clock reads it).
     Sound m_sound;
+    // Where playback is: started under m_mutex with the play state.
+    PlayClock m_clock { m_sound };
+    // Frames playback decoded for the presentation thread to show, in
+    // order: begun and stopped under m_mutex with the play state.
+    PlayQueue m_playQueue;
 
     std::thread m_indexThread;
     std::thread m_videoThread;

@@ -25,17 +25,17 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     const auto queued = int64_t(std::ceil(tuning::playQueueSeconds / run.frameDur));
     MutexLock lock(m_mutex);
     run.next = m_current ? m_current->index() + 1 : m_target + 1;
-    m_playQueue.serial = serial;
-    m_playQueue.frames.clear();
-    m_playQueue.frameDur = run.frameDur;
     // The queued frames and those decoded ahead stay in the cache together
     // (with 8K pictures it holds a dozen or so): a frame decoded ahead and
     // dropped again for room would cost its GOP's decode once more.
     const int64_t capacity = m_cache.capacityFrames();
     run.aheadFrames = std::clamp<int64_t>(
         capacity * tuning::playAheadShareTenths / 10, 1, tuning::playAheadFrames);
-    m_playQueue.capacity = size_t(std::clamp<int64_t>(std::min(queued, capacity / 4),
+    const auto queueFrames = size_t(std::clamp<int64_t>(std::min(queued, capacity / 4),
         std::min(tuning::minPlayQueueFrames, capacity / 2), capacity));
+    // A pause or a request may have come first: that playback never runs.
+    if (m_state == PlayState::Playing && m_serial == serial)
+        m_playQueue.begin(serial, queueFrames, run.frameDur);
     return run;
 }
 
@@ -49,16 +49,14 @@ bool Engine::Impl::stillPlaying(const PlayRun &run) const
 void Engine::Impl::finishPlayback(const PlayRun &run)
 {
     // Wait out the last frame, then report the end once.
-    while (stillPlaying(run) && (clockNow() < run.index->duration() || !playQueueEmpty())) {
-        MutexLock lock(m_mutex);
-        lock.waitFor(m_videoWake, tuning::endPoll);
-    }
+    while (stillPlaying(run) && (clockNow() < run.index->duration() || !m_playQueue.empty()))
+        m_playQueue.waitForChange(tuning::endPoll);
     std::function<void()> cb;
     {
         MutexLock lock(m_mutex);
         if (m_state != PlayState::Playing || m_serial != run.serial)
             return;
-        m_state = PlayState::Stopped;
+        leavePlaying(PlayState::Stopped);
         m_target = run.count - 1;
         m_delivered = true;
         cb = m_endCb;
@@ -104,13 +102,7 @@ int64_t Engine::Impl::leadOf(const PlayRun &run) const
 
 FramePtr Engine::Impl::frameToPlay(PlayRun &run)
 {
-    int64_t focus = run.next;
-    {
-        MutexLock lock(m_mutex);
-        if (!m_playQueue.frames.empty())
-            focus = m_playQueue.frames.front()->index();
-    }
-    m_cache.setFocus(focus, 1, FrameCache::Keep::AheadOfFocus);
+    m_cache.setFocus(m_playQueue.frontOr(run.next), 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
         return frame;
     decodeAhead(run, run.next, run.next + tuning::playRefillFrames, Pace::UpToIt);
@@ -144,91 +136,33 @@ bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
 bool Engine::Impl::waitForRoom(PlayRun &run)
 {
     while (stillPlaying(run)) {
-        {
-            MutexLock lock(m_mutex);
-            if (m_playQueue.frames.size() < m_playQueue.capacity)
-                return true;
-        }
+        if (m_playQueue.hasRoom())
+            return true;
         if (leadOf(run) < run.aheadFrames
             && decodeAhead(run, run.next + 1, run.next + run.aheadFrames, Pace::OnePicture))
             continue;
-        MutexLock lock(m_mutex);
-        if (m_playQueue.frames.size() < m_playQueue.capacity)
+        if (m_playQueue.hasRoomElseWait(std::chrono::duration<double>(tuning::maxPlaySleep)))
             return true;
-        lock.waitFor(m_videoWake, std::chrono::duration<double>(tuning::maxPlaySleep));
     }
     return false;
-}
-
-void Engine::Impl::queueToShow(const PlayRun &run, FramePtr frame)
-{
-    MutexLock lock(m_mutex);
-    if (m_playQueue.serial != run.serial)
-        return;
-    m_playQueue.frames.push_back(std::move(frame));
-    m_presentWake.notify_all();
-}
-
-bool Engine::Impl::playQueueEmpty() const
-{
-    MutexLock lock(m_mutex);
-    return m_playQueue.frames.empty() && !m_playQueue.showing;
-}
-
-void Engine::Impl::clearPlayQueue()
-{
-    MutexLock lock(m_mutex);
-    m_playQueue.frames.clear();
-}
-
-FramePtr Engine::Impl::dueFrame(MutexLock &lock, uint64_t *serial)
-{
-    while (!m_quit
-        && !(m_state == PlayState::Playing && m_serial == m_playQueue.serial
-            && !m_playQueue.frames.empty()))
-        lock.wait(m_presentWake);
-    if (m_quit)
-        return nullptr;
-    FramePtr frame = m_playQueue.frames.front();
-    const double wait = frame->time() - clockLocked();
-    if (wait > 0) {
-        const auto sleep = std::chrono::duration<double>(std::min(wait, tuning::maxPlaySleep));
-        lock.waitFor(m_presentWake, std::chrono::duration_cast<std::chrono::microseconds>(sleep));
-        return nullptr; // due now, or paused meanwhile: look again
-    }
-    m_playQueue.frames.pop_front();
-    m_videoWake.notify_all(); // room in the queue
-    // Late, and a later frame is due already: it would replace this one at once.
-    const double now = clockLocked();
-    if (frame->time() + tuning::lateFrames * m_playQueue.frameDur < now
-        && !m_playQueue.frames.empty() && m_playQueue.frames.front()->time() <= now)
-        return nullptr;
-    *serial = m_playQueue.serial;
-    m_playQueue.showing = true;
-    return frame;
 }
 
 void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
 {
     const bool shown = deliver(frame, serial, true);
-    MutexLock lock(m_mutex);
-    m_stats.playShown += shown ? 1 : 0;
-    m_playQueue.showing = false;
-    m_playPosition = frame->time();
-    m_videoWake.notify_all(); // finishPlayback() waits for the last one
+    {
+        MutexLock lock(m_mutex);
+        m_stats.playShown += shown ? 1 : 0;
+    }
+    m_playQueue.shown();
 }
 
 void Engine::Impl::presentMain()
 {
-    MutexLock lock(m_mutex);
-    while (!m_quit) {
+    while (!m_playQueue.closed()) {
         uint64_t serial = 0;
-        FramePtr frame = dueFrame(lock, &serial);
-        if (!frame)
-            continue;
-        lock.unlock();
-        showPlayed(serial, frame);
-        lock.lock();
+        if (FramePtr frame = m_playQueue.takeDue(m_clock, serial))
+            showPlayed(serial, frame);
     }
 }
 
@@ -236,7 +170,7 @@ void Engine::Impl::playMain(uint64_t serial)
 {
     PlayRun run = startPlayRun(serial);
     playFrames(run);
-    clearPlayQueue();
+    m_playQueue.clear();
 }
 
 void Engine::Impl::playFrames(PlayRun &run)
@@ -260,7 +194,7 @@ void Engine::Impl::playFrames(PlayRun &run)
         }
         if (!waitForRoom(run))
             return;
-        queueToShow(run, std::move(frame));
+        m_playQueue.push(run.serial, std::move(frame));
         ++run.next;
     }
 }
