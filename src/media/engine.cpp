@@ -66,7 +66,7 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
     int requested;
     EngineSettings settings;
     {
-        MutexLock lock(m_mutex);
+        MutexLock lock(m_budgetMutex);
         requested
             = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
         settings = m_settings;
@@ -136,32 +136,21 @@ void Engine::Impl::noteTiming(const AVFrame &first, const AVFormatContext &fmt, 
 
 void Engine::Impl::resetShared(const FramePtr &frame0, const CacheNeed &need)
 {
-    MutexLock lock(m_mutex);
-    m_open = true;
-    m_quit = false;
-    m_indexSlot.open();
-    m_target = 0;
-    m_delivered = true;
-    m_direction = 1;
-    m_state = PlayState::Stopped;
+    {
+        MutexLock lock(m_budgetMutex);
+        m_cacheNeed = need;
+        m_indexBuilt = false;
+    }
+    m_indexSlot.open(m_estFps, m_estDuration);
     m_playQueue.open();
-    m_current = frame0;
-    m_stats = {};
-    m_cacheNeed = need;
+    m_box.open(frame0);
 }
 
 void Engine::Impl::close()
 {
-    {
-        MutexLock lock(m_mutex);
-        m_quit = true;
-        m_videoWake.notify_all();
-        m_deliveryWake.notify_all();
-        m_playQueue.close();
-        m_frameCv.notify_all();
-        m_indexSlot.close();
-        m_idleCv.notify_all();
-    }
+    m_box.close();
+    m_indexSlot.close();
+    m_playQueue.close();
     m_interrupter.abort = true;
     if (m_indexThread.joinable())
         m_indexThread.join();
@@ -172,14 +161,12 @@ void Engine::Impl::close()
     if (m_presentThread.joinable())
         m_presentThread.join();
     m_sound.clear();
+    m_box.clear();
+    m_indexSlot.clear();
     {
-        MutexLock lock(m_mutex);
-        m_open = false;
-        m_indexSlot.clear();
+        MutexLock lock(m_budgetMutex);
         m_cacheNeed = {};
-        m_current.reset();
-        m_state = PlayState::Stopped;
-        m_serial++;
+        m_indexBuilt = false;
     }
     m_reader.reset();
     m_cache.clear();
@@ -187,19 +174,6 @@ void Engine::Impl::close()
     m_file.reset();
     m_info = {};
     m_plan = {};
-}
-
-int64_t Engine::Impl::estimatedCount() const
-{
-    if (IndexPtr index = m_indexSlot.latest())
-        return index->count();
-    return std::max<int64_t>(1, std::llround(m_estDuration * m_estFps));
-}
-
-double Engine::Impl::timeOfFrame(int64_t n) const
-{
-    IndexPtr index = m_indexSlot.latest();
-    return index ? index->timeOf(n) : n / m_estFps;
 }
 
 FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
@@ -212,113 +186,30 @@ FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
 
 uint64_t Engine::Impl::request(int64_t n)
 {
-    bool wasPlaying;
-    uint64_t serial;
-    int direction;
-    {
-        MutexLock lock(m_mutex);
-        if (!m_open)
-            throw MediaError("no clip is open");
-        n = std::clamp<int64_t>(n, 0, estimatedCount() - 1);
-        if (n > m_target && m_direction > 0 && m_state != PlayState::Playing) {
-            // The open request stays wanted, as a frame on the way to the new one.
-            if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
-                if (m_passedTargets.size() >= tuning::maxPassedTargets)
-                    thinOutPassed(m_passedTargets);
-                m_passedTargets.push_back(m_target);
-            }
-        } else if (n != m_target) {
-            m_passedTargets.clear();
-        }
-        if (n < m_target)
-            m_direction = -1;
-        else if (n > m_target)
-            m_direction = 1;
-        wasPlaying = m_state == PlayState::Playing;
-        if (wasPlaying)
-            leavePlaying(PlayState::Paused);
-        m_target = n;
-        direction = m_direction;
-        serial = ++m_serial;
-        m_delivered = false;
-        m_videoWake.notify_all();
-        m_deliveryWake.notify_all();
-    }
-    m_cache.setFocus(n, direction);
-    if (wasPlaying)
+    const RequestBox::Asked asked = m_box.ask(n, m_indexSlot, m_playQueue);
+    m_cache.setFocus(asked.target, asked.direction);
+    if (asked.endedPlaying)
         m_sound.stop(false);
-    return serial;
+    return asked.serial;
 }
 
 uint64_t Engine::Impl::play()
 {
-    double from;
-    uint64_t serial;
-    {
-        MutexLock lock(m_mutex);
-        if (!m_open)
-            throw MediaError("no clip is open");
-        if (m_state == PlayState::Playing)
-            return m_serial;
-        from = timeOfFrame(m_target);
-        m_clock.start(from);
-        m_state = PlayState::Playing;
-        m_direction = 1;
-        m_delivered = true;
-        serial = ++m_serial;
-        m_videoWake.notify_all();
-    }
-    m_sound.start(from);
-    return serial;
+    const RequestBox::Started started = m_box.play(m_indexSlot, m_clock);
+    if (started.from)
+        m_sound.start(*started.from);
+    return started.serial;
 }
 
 void Engine::Impl::pause(bool dropSound)
 {
-    {
-        MutexLock lock(m_mutex);
-        if (!m_open)
-            return;
-        if (m_state == PlayState::Playing) {
-            // The frame on screen stays; frames of the run still in flight are stale.
-            if (m_current)
-                m_target = m_current->index();
-            m_delivered = true;
-            ++m_serial;
-            m_videoWake.notify_all();
-            leavePlaying(dropSound ? PlayState::Stopped : PlayState::Paused);
-        } else {
-            m_state = dropSound ? PlayState::Stopped : PlayState::Paused;
-        }
-    }
-    m_sound.stop(dropSound);
+    if (m_box.pause(dropSound, m_playQueue))
+        m_sound.stop(dropSound);
 }
 
 double Engine::Impl::clockNow() const
 {
-    MutexLock lock(m_mutex);
-    return clockLocked();
-}
-
-double Engine::Impl::clockLocked() const
-{
-    if (m_state != PlayState::Playing)
-        return timeOfFrame(m_target);
-    return m_clock.now();
-}
-
-void Engine::Impl::leavePlaying(PlayState next)
-{
-    m_state = next;
-    m_playQueue.stop();
-}
-
-bool Engine::Impl::idleLocked() const
-{
-    // Waiting for a request newer than the one it served is not idle: the
-    // delivery thread may have answered that one from the cache before the
-    // video thread woke to prefetch around it.
-    return m_videoWaiting && m_videoWaitingServed == m_serial && m_delivered
-        && m_indexSlot.servingLatest() && m_state != PlayState::Playing;
+    return m_box.position(m_indexSlot, m_clock);
 }
 
 // ---- Impl: index thread ----------------------------------------------------
@@ -337,13 +228,7 @@ void Engine::Impl::indexMain()
 {
     IndexPtr index;
     std::string failure;
-    auto provisional = [this](IndexPtr near) {
-        MutexLock lock(m_mutex);
-        if (m_quit)
-            return;
-        m_indexSlot.publish(std::move(near));
-        m_videoWake.notify_all();
-    };
+    auto provisional = [this](IndexPtr near) { m_box.publish(m_indexSlot, std::move(near)); };
     try {
         index = buildFrameIndex(m_file, &m_interrupter, m_plan.indexThreads, provisional);
     } catch (const MediaError &e) {
@@ -351,22 +236,17 @@ void Engine::Impl::indexMain()
         failure = e.what();
         index = singleFrameIndex();
     }
-    std::function<void()> cb;
     {
-        MutexLock lock(m_mutex);
-        if (m_quit)
-            return;
+        // Before the index is published: a caller woken by it finds the budget set.
+        MutexLock lock(m_budgetMutex);
         m_cacheNeed.longestGop = longestGop(*index);
-        m_cache.setBudget(budgetLocked(true));
+        m_indexBuilt = true;
+        m_cache.setBudget(budgetLocked());
         m_cache.setReserveFrames(m_plan.videoHeldFrames);
-        m_target = std::min(m_target, index->count() - 1);
-        // Last: a caller that waits for the exact index finds the rest done.
-        m_indexSlot.publishExact(index, failure);
-        cb = m_indexCb;
-        m_videoWake.notify_all();
     }
-    if (cb)
-        cb();
+    const std::optional<std::function<void()>> cb = m_box.publishExact(m_indexSlot, index, failure);
+    if (cb && *cb)
+        (*cb)();
 }
 
 // ---- Engine ----------------------------------------------------------------
@@ -396,20 +276,17 @@ Engine::~Engine() = default;
 
 void Engine::setFrameCallback(std::function<void(const FramePtr &, uint64_t)> cb)
 {
-    MutexLock lock(m_impl->m_mutex);
-    m_impl->m_frameCb = std::move(cb);
+    m_impl->m_box.setFrameCallback(std::move(cb));
 }
 
 void Engine::setIndexCallback(std::function<void()> cb)
 {
-    MutexLock lock(m_impl->m_mutex);
-    m_impl->m_indexCb = std::move(cb);
+    m_impl->m_box.setIndexCallback(std::move(cb));
 }
 
 void Engine::setEndCallback(std::function<void()> cb)
 {
-    MutexLock lock(m_impl->m_mutex);
-    m_impl->m_endCb = std::move(cb);
+    m_impl->m_box.setEndCallback(std::move(cb));
 }
 
 void Engine::setAudioOutput(AudioOutput *output)
@@ -417,9 +294,9 @@ void Engine::setAudioOutput(AudioOutput *output)
     m_impl->m_sound.setOutput(output);
 }
 
-int64_t Engine::Impl::budgetLocked(bool indexExact) const
+int64_t Engine::Impl::budgetLocked() const
 {
-    const int64_t held = m_plan.videoHeldFrames + (indexExact ? 0 : m_plan.indexHeldFrames);
+    const int64_t held = m_plan.videoHeldFrames + (m_indexBuilt ? 0 : m_plan.indexHeldFrames);
     return budgetForNeed(m_cacheNeed, m_plan.pictureBytes, held,
         cacheBudgetFor(m_settings, m_info.width, m_info.height));
 }
@@ -427,14 +304,14 @@ int64_t Engine::Impl::budgetLocked(bool indexExact) const
 void Engine::setSettings(const EngineSettings &settings)
 {
     // The caller's thread, like open(): m_info and m_plan stay as they are meanwhile.
-    MutexLock lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_budgetMutex);
     m_impl->m_settings = settings;
-    m_impl->m_cache.setBudget(m_impl->budgetLocked(m_impl->m_indexSlot.isExact()));
+    m_impl->m_cache.setBudget(m_impl->budgetLocked());
 }
 
 EngineSettings Engine::settings() const
 {
-    MutexLock lock(m_impl->m_mutex);
+    MutexLock lock(m_impl->m_budgetMutex);
     return m_impl->m_settings;
 }
 
@@ -450,20 +327,20 @@ void Engine::close()
 
 bool Engine::isOpen() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_open;
+    return m_impl->m_box.isOpen();
 }
+
+// The caller's thread alone opens and closes clips, so what open() set stays
+// while it asks.
 
 std::string Engine::path() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_open ? m_impl->m_path : std::string();
+    return isOpen() ? m_impl->m_path : std::string();
 }
 
 StreamInfo Engine::info() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    if (!m_impl->m_open)
+    if (!isOpen())
         return StreamInfo();
     StreamInfo info = m_impl->m_info;
     // The exact average once every frame is known (variable frame rates too).
@@ -474,8 +351,7 @@ StreamInfo Engine::info() const
 
 int64_t Engine::frameCount() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_open ? m_impl->estimatedCount() : 0;
+    return isOpen() ? m_impl->m_indexSlot.count() : 0;
 }
 
 std::string Engine::indexFailure() const
@@ -501,34 +377,17 @@ bool Engine::indexComplete() const
 
 double Engine::duration() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    if (!m_impl->m_open)
-        return 0;
-    IndexPtr index = m_impl->m_indexSlot.latest();
-    return index ? index->duration() : m_impl->m_estDuration;
+    return isOpen() ? m_impl->m_indexSlot.duration() : 0;
 }
 
 double Engine::frameTime(int64_t n) const
 {
-    MutexLock lock(m_impl->m_mutex);
-    if (!m_impl->m_open)
-        return 0;
-    if (IndexPtr index = m_impl->m_indexSlot.latest())
-        return index->timeOf(n);
-    return std::clamp<int64_t>(n, 0, m_impl->estimatedCount() - 1) / m_impl->m_estFps;
+    return isOpen() ? m_impl->m_indexSlot.timeOf(n) : 0;
 }
 
 int64_t Engine::frameAtTime(double t) const
 {
-    MutexLock lock(m_impl->m_mutex);
-    if (!m_impl->m_open)
-        return 0;
-    if (IndexPtr index = m_impl->m_indexSlot.latest())
-        return index->frameAt(t);
-    if (!(t > 0))
-        return 0;
-    int64_t n = int64_t(std::floor((t + tuning::frameTimeTolerance) * m_impl->m_estFps));
-    return std::min(n, m_impl->estimatedCount() - 1);
+    return isOpen() ? m_impl->m_indexSlot.frameAt(t) : 0;
 }
 
 bool Engine::isStartPoint(int64_t n) const
@@ -546,14 +405,12 @@ uint64_t Engine::requestFrame(int64_t n)
 
 uint64_t Engine::currentSerial() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_serial;
+    return m_impl->m_box.serial();
 }
 
 FramePtr Engine::currentFrame() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_current;
+    return m_impl->m_box.current();
 }
 
 uint64_t Engine::play()
@@ -573,29 +430,18 @@ void Engine::stop()
 
 Engine::PlayState Engine::playState() const
 {
-    MutexLock lock(m_impl->m_mutex);
-    return m_impl->m_state;
+    return m_impl->m_box.state();
 }
 
 double Engine::position() const
 {
-    double t = m_impl->clockNow();
-    MutexLock lock(m_impl->m_mutex);
-    IndexPtr index = m_impl->m_indexSlot.latest();
-    double end = index ? index->duration() : m_impl->m_estDuration;
-    return std::clamp(t, 0.0, std::max(0.0, end));
+    const double t = m_impl->clockNow();
+    return std::clamp(t, 0.0, std::max(0.0, m_impl->m_indexSlot.duration()));
 }
 
 int64_t Engine::positionFrame() const
 {
-    double t = m_impl->clockNow();
-    MutexLock lock(m_impl->m_mutex);
-    if (m_impl->m_state != PlayState::Playing)
-        return m_impl->m_target;
-    if (m_impl->m_current)
-        return m_impl->m_current->index();
-    IndexPtr index = m_impl->m_indexSlot.latest();
-    return index ? index->frameAt(t) : 0;
+    return m_impl->m_box.positionFrame(m_impl->clockNow(), m_impl->m_indexSlot);
 }
 
 bool Engine::waitIndexComplete(int timeoutMs)
@@ -605,28 +451,15 @@ bool Engine::waitIndexComplete(int timeoutMs)
 
 FramePtr Engine::waitFrame(int64_t n, int timeoutMs)
 {
-    uint64_t serial = requestFrame(n);
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-    MutexLock lock(m_impl->m_mutex);
-    while (!m_impl->m_quit && !(m_impl->m_serial == serial && m_impl->m_delivered))
-        if (!lock.waitUntil(m_impl->m_frameCv, deadline))
-            break;
-    if (m_impl->m_quit || m_impl->m_serial != serial || !m_impl->m_delivered)
-        return nullptr;
-    // A request that found nothing to show is answered at once, without a frame.
-    if (!m_impl->m_current || m_impl->m_current->index() != m_impl->m_target)
-        return nullptr;
-    return m_impl->m_current;
+    const uint64_t serial = requestFrame(n);
+    return m_impl->m_box.waitAnswer(
+        serial, SteadyClock::now() + std::chrono::milliseconds(timeoutMs));
 }
 
 bool Engine::waitIdle(int timeoutMs)
 {
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-    MutexLock lock(m_impl->m_mutex);
-    while (!m_impl->idleLocked() && !m_impl->m_quit && m_impl->m_open)
-        if (!lock.waitUntil(m_impl->m_idleCv, deadline))
-            break;
-    return m_impl->idleLocked() && m_impl->m_open && !m_impl->m_quit;
+    return m_impl->m_box.waitIdle(
+        SteadyClock::now() + std::chrono::milliseconds(timeoutMs), m_impl->m_indexSlot);
 }
 
 int64_t Engine::cacheBytesUsed() const
@@ -637,11 +470,7 @@ int64_t Engine::cacheBytesUsed() const
 EngineStats Engine::stats() const
 {
     // The caller's thread, like open() and close(), which alone replace the reader.
-    EngineStats stats;
-    {
-        MutexLock lock(m_impl->m_mutex);
-        stats = m_impl->m_stats;
-    }
+    EngineStats stats = m_impl->m_box.stats();
     stats.picturesDecoded = m_impl->m_reader ? m_impl->m_reader->picturesDecoded() : 0;
     return stats;
 }

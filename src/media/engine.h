@@ -69,6 +69,7 @@
 #include "engine_settings.h"
 #include "engine_stats.h"
 #include "media_error.h"
+#include "play_state.h"
 #include "stream_info.h"
 #include "video_frame.h"
 
@@ -83,7 +84,7 @@ namespace media {
 class Engine
 {
 public:
-    enum class PlayState { Stopped, Paused, Playing };
+    using PlayState = media::PlayState;
 
     Engine();
     ~Engine(); // stops every thread; callbacks are not called after it returns

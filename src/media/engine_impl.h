@@ -1,10 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The engine's inside: shared state of the caller's thread, the index
-// thread, the video thread, the delivery thread, the presentation thread and
-// the audio thread (see
-// engine.h for what each does).
+// The engine's inside: the threads (see engine.h for what each does) and
+// the parts they share.
+//
+//   part          file            threads                          lock
+//   request box   request_box.h   caller; video, delivery answer;  its own, the top
+//                                 presentation hands out playback
+//   index slot    index_slot.h    index fills; video takes up;     its own
+//                                 any reads
+//   play queue    play_queue.h    video fills; presentation shows  its own
+//   play clock    play_clock.h    caller starts; any reads         its own
+//   sound         sound.h         caller; its audio thread         its own
+//   frame cache   frame_cache.h   all                              its own
+//   video reader  video_reader.h  video thread only                none (owned)
+//
+// Lock order. A thread holds at most the locks of one line below, taken
+// from left to right:
+//   m_callbackMutex -> request box -> index slot
+//   m_callbackMutex -> request box -> play queue -> play clock -> sound
+//   request box -> frame cache;  m_budgetMutex -> frame cache
+// The box calls the slot and the queue under its lock where a request
+// changes with them: an index published or taken up clamps and reopens the
+// request; a request or a pause ends playback and with it the queue's
+// showing; an answer is refused for a replaced index. No part calls the box.
 
 #include "decode_run.h"
 #include "engine.h"
@@ -15,6 +34,7 @@
 #include "memory_plan.h"
 #include "play_clock.h"
 #include "play_queue.h"
+#include "request_box.h"
 #include "sound.h"
 #include "thread_annotations.h"
 #include "video_reader.h"
@@ -40,7 +60,7 @@ public:
     void close();
     // The budget of decoded pictures for the open clip: by picture size,
     // and no more than stepping needs (less once the index no longer decodes).
-    int64_t budgetLocked(bool indexExact) const REQUIRES(m_mutex);
+    int64_t budgetLocked() const REQUIRES(m_budgetMutex);
     // The steps of open(), on the caller's thread before the engine's
     // threads start: the reader, the stream's facts and its first frame.
     AvFramePtr openVideo(const std::string &path, CacheNeed &need);
@@ -53,12 +73,8 @@ public:
     uint64_t request(int64_t n);
     uint64_t play();
     void pause(bool dropSound);
-    double clockNow() const EXCLUDES(m_mutex);
-    double clockLocked() const REQUIRES(m_mutex);
-    bool idleLocked() const REQUIRES(m_mutex); // for waitIdle()
-    int64_t estimatedCount() const;
-    // Seconds of frame n by the newest index (by the nominal rate before the first).
-    double timeOfFrame(int64_t n) const;
+    // Where the clip is: the play clock while playing, else the frame asked for.
+    double clockNow() const;
 
     // Index thread.
     void indexMain();
@@ -72,7 +88,7 @@ public:
     // the clock reaches its time (playback.cpp).
     void presentMain();
 
-    // What the video thread works towards; a copy taken under m_mutex.
+    // What the video thread works towards: the request box as it is now.
     Goal goal() const;
     // The first frame the answer to `g` decodes in full and keeps (below the
     // target when stepping back: the frames the next steps ask for).
@@ -88,7 +104,7 @@ public:
     void deliverPassed(const FramePtr &frame);
     // The first earlier target of a forward run above frame n, still to be
     // shown (video thread).
-    PassedFrame nextPassedAfter(int64_t n) const EXCLUDES(m_mutex);
+    PassedFrame nextPassedAfter(int64_t n) const;
     FramePtr makeShared(AvFramePtr frame, int64_t n);
     // Decodes from the reader's position (seeking first when that is cheaper)
     // up to frame range.end, caching the frames of the range's keep; answers
@@ -113,7 +129,6 @@ public:
     bool switchToNewIndex();
     void answerRequest(const Goal &g); // from the cache, else by decoding
     void fallBackToNearest(const Goal &g);
-    void answerWithoutFrame();
     // Stretches of prefetch done for the request with `serial`.
     struct PrefetchBudget
     {
@@ -157,8 +172,6 @@ public:
     bool waitForRoom(PlayRun &run);
     // The presentation thread's step: hands out a frame taken from the queue.
     void showPlayed(uint64_t serial, const FramePtr &frame);
-    // Playback leaves the playing state: its queue shows no more.
-    void leavePlaying(PlayState next) REQUIRES(m_mutex);
 
     // Set in open() before the threads start, constant until close() has
     // joined them: written on the caller's thread only while no engine
@@ -182,59 +195,22 @@ public:
     int64_t m_runRedone = 0; // video thread: times it went back to decode one frame at a time
 
     // Held while the frame callback runs (video and delivery threads), so
-    // that answers go out one at a time and in serial order. Taken before m_mutex.
-    Mutex m_callbackMutex ACQUIRED_BEFORE(m_mutex);
+    // that answers go out one at a time and in serial order.
+    Mutex m_callbackMutex;
 
-    // Guards the shared state below. Each thread that sleeps has a wake-up of
-    // its own, signalled by whoever changes what it waits for.
-    mutable Mutex m_mutex;
-    std::condition_variable
-        m_videoWake; // a new request, play state, index, room in the play queue, shutdown
-    std::condition_variable m_deliveryWake; // a new request, the first serving index, shutdown
-    std::condition_variable m_frameCv; // waitFrame(): a request answered
-    std::condition_variable m_idleCv; // waitIdle()
-
-    // The clip.
-    bool m_open GUARDED_BY(m_mutex) = false;
-    bool m_quit GUARDED_BY(m_mutex) = false;
-    EngineSettings m_settings GUARDED_BY(m_mutex);
-
-    // Filled by the index thread, taken up by the video thread. Published
-    // and taken up under m_mutex, so that the request box changes with it.
+    // The parts. Each owns its lock and the wake-ups of the threads that
+    // wait for its state; the lock order is at the top of this file.
+    RequestBox m_box;
     IndexSlot m_indexSlot;
-    // What the cache holds for stepping (the longest GOP once indexed).
-    CacheNeed m_cacheNeed GUARDED_BY(m_mutex);
-
-    // The request box: what the caller asked for and the answer handed out.
-    int64_t m_target GUARDED_BY(m_mutex) = 0;
-    uint64_t m_serial GUARDED_BY(m_mutex) = 0;
-    bool m_delivered GUARDED_BY(m_mutex) = true;
-    int m_direction GUARDED_BY(m_mutex) = 1;
-    // Earlier targets of a forward run of requests, not yet shown, ascending. A
-    // frame among them that the decoder passes on its way to m_target is shown,
-    // so that the picture follows requests that come faster than frames decode
-    // (timed stepping every millisecond) instead of every answer being overtaken.
-    std::vector<int64_t> m_passedTargets GUARDED_BY(m_mutex);
-    FramePtr m_current GUARDED_BY(m_mutex);
-    EngineStats m_stats GUARDED_BY(m_mutex); // counted in deliver()
-    // The video thread has done all it will until the next request.
-    bool m_videoWaiting GUARDED_BY(m_mutex) = false;
-    // The serial of the request it did all that for.
-    uint64_t m_videoWaitingServed GUARDED_BY(m_mutex) = 0;
-    std::function<void(const FramePtr &, uint64_t)> m_frameCb GUARDED_BY(m_mutex);
-    std::function<void()> m_indexCb GUARDED_BY(m_mutex);
-
-    PlayState m_state GUARDED_BY(m_mutex) = PlayState::Stopped;
-    std::function<void()> m_endCb GUARDED_BY(m_mutex);
-
-    // The sound and its clock: a part with a lock of its own, taken after
-    // m_mutex where both are held (the play clock reads it).
     Sound m_sound;
-    // Where playback is: started under m_mutex with the play state.
     PlayClock m_clock { m_sound };
-    // Frames playback decoded for the presentation thread to show, in
-    // order: begun and stopped under m_mutex with the play state.
     PlayQueue m_playQueue;
+
+    // The cache's budget: the settings and what stepping needs of the clip.
+    mutable Mutex m_budgetMutex;
+    EngineSettings m_settings GUARDED_BY(m_budgetMutex);
+    CacheNeed m_cacheNeed GUARDED_BY(m_budgetMutex); // the longest GOP once indexed
+    bool m_indexBuilt GUARDED_BY(m_budgetMutex) = false; // its decoding pass holds no pictures
 
     std::thread m_indexThread;
     std::thread m_videoThread;

@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "index_slot.h"
 
+#include "engine_tuning.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace media {
 
-void IndexSlot::open()
+void IndexSlot::open(double fps, double duration)
 {
     MutexLock lock(m_mutex);
+    m_nominalFps = fps;
+    m_nominalDuration = duration;
     m_closed = false;
     m_latest.reset();
     m_serving.reset();
@@ -64,6 +71,41 @@ std::string IndexSlot::failure() const
 {
     MutexLock lock(m_mutex);
     return m_failure;
+}
+
+int64_t IndexSlot::count() const
+{
+    MutexLock lock(m_mutex);
+    if (m_latest)
+        return m_latest->count();
+    return std::max<int64_t>(1, std::llround(m_nominalDuration * m_nominalFps));
+}
+
+double IndexSlot::timeOf(int64_t n) const
+{
+    MutexLock lock(m_mutex);
+    if (m_latest)
+        return m_latest->timeOf(n);
+    const int64_t count = std::max<int64_t>(1, std::llround(m_nominalDuration * m_nominalFps));
+    return std::clamp<int64_t>(n, 0, count - 1) / m_nominalFps;
+}
+
+int64_t IndexSlot::frameAt(double t) const
+{
+    MutexLock lock(m_mutex);
+    if (m_latest)
+        return m_latest->frameAt(t);
+    if (!(t > 0))
+        return 0;
+    const int64_t count = std::max<int64_t>(1, std::llround(m_nominalDuration * m_nominalFps));
+    const auto n = int64_t(std::floor((t + tuning::frameTimeTolerance) * m_nominalFps));
+    return std::min(n, count - 1);
+}
+
+double IndexSlot::duration() const
+{
+    MutexLock lock(m_mutex);
+    return m_latest ? m_latest->duration() : m_nominalDuration;
 }
 
 bool IndexSlot::waitExact(std::chrono::steady_clock::time_point deadline)

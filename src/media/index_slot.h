@@ -21,8 +21,9 @@ namespace media {
 class IndexSlot
 {
 public:
-    // A clip opens: empty, not yet exact.
-    void open();
+    // A clip opens: empty, not yet exact. Until an index comes, frames are
+    // counted and timed by the nominal rate `fps` over `duration` seconds.
+    void open(double fps, double duration);
     // The clip is closing: waitExact() returns from now on.
     void close();
     // Empty again, once the threads that read it have ended (the reason of
@@ -41,6 +42,12 @@ public:
     IndexPtr exact() const;
     bool isExact() const;
     std::string failure() const;
+
+    // By the newest index, else by the nominal rate.
+    int64_t count() const;
+    double timeOf(int64_t n) const;
+    int64_t frameAt(double t) const;
+    double duration() const;
     // Waits for the exact index until `deadline` or the clip closes; true
     // when it is there.
     bool waitExact(std::chrono::steady_clock::time_point deadline);
@@ -65,6 +72,8 @@ private:
     uint64_t m_generation GUARDED_BY(m_mutex) = 0;
     bool m_exact GUARDED_BY(m_mutex) = false; // m_latest is the exact one
     std::string m_failure GUARDED_BY(m_mutex);
+    double m_nominalFps GUARDED_BY(m_mutex) = 1;
+    double m_nominalDuration GUARDED_BY(m_mutex) = 0;
 };
 
 } // namespace media

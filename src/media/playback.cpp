@@ -23,8 +23,6 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     run.frameDur
         = run.count > 1 ? run.index->duration() / double(run.count) : 1.0 / tuning::fallbackFps;
     const auto queued = int64_t(std::ceil(tuning::playQueueSeconds / run.frameDur));
-    MutexLock lock(m_mutex);
-    run.next = m_current ? m_current->index() + 1 : m_target + 1;
     // The queued frames and those decoded ahead stay in the cache together
     // (with 8K pictures it holds a dozen or so): a frame decoded ahead and
     // dropped again for room would cost its GOP's decode once more.
@@ -33,17 +31,13 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
         capacity * tuning::playAheadShareTenths / 10, 1, tuning::playAheadFrames);
     const auto queueFrames = size_t(std::clamp<int64_t>(std::min(queued, capacity / 4),
         std::min(tuning::minPlayQueueFrames, capacity / 2), capacity));
-    // A pause or a request may have come first: that playback never runs.
-    if (m_state == PlayState::Playing && m_serial == serial)
-        m_playQueue.begin(serial, queueFrames, run.frameDur);
+    run.next = m_box.beginPlayback(serial, queueFrames, run.frameDur, m_playQueue);
     return run;
 }
 
 bool Engine::Impl::stillPlaying(const PlayRun &run) const
 {
-    MutexLock lock(m_mutex);
-    return m_state == PlayState::Playing && m_serial == run.serial && !m_quit
-        && m_indexSlot.latest() == run.index;
+    return m_box.stillPlaying(run.serial, run.index, m_indexSlot);
 }
 
 void Engine::Impl::finishPlayback(const PlayRun &run)
@@ -51,18 +45,10 @@ void Engine::Impl::finishPlayback(const PlayRun &run)
     // Wait out the last frame, then report the end once.
     while (stillPlaying(run) && (clockNow() < run.index->duration() || !m_playQueue.empty()))
         m_playQueue.waitForChange(tuning::endPoll);
-    std::function<void()> cb;
-    {
-        MutexLock lock(m_mutex);
-        if (m_state != PlayState::Playing || m_serial != run.serial)
-            return;
-        leavePlaying(PlayState::Stopped);
-        m_target = run.count - 1;
-        m_delivered = true;
-        cb = m_endCb;
-    }
-    if (cb)
-        cb();
+    const std::optional<std::function<void()>> cb
+        = m_box.endPlayback(run.serial, run.count, m_playQueue);
+    if (cb && *cb)
+        (*cb)();
 }
 
 void Engine::Impl::skipToClock(PlayRun &run)
@@ -90,8 +76,7 @@ bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pa
     const auto t0 = SteadyClock::now();
     decodeRun({ until, until, until, std::max(upto, missing), std::max(missing, late) });
     notePace(run, SteadyClock::now() - t0, m_runPictures);
-    MutexLock lock(m_mutex);
-    m_stats.playPictures += m_runPictures;
+    m_box.countPlayPictures(m_runPictures);
     return true;
 }
 
@@ -150,10 +135,7 @@ bool Engine::Impl::waitForRoom(PlayRun &run)
 void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
 {
     const bool shown = deliver(frame, serial, true);
-    {
-        MutexLock lock(m_mutex);
-        m_stats.playShown += shown ? 1 : 0;
-    }
+    m_box.countShown(shown);
     m_playQueue.shown();
 }
 

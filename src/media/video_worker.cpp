@@ -14,17 +14,7 @@ namespace media {
 
 Goal Engine::Impl::goal() const
 {
-    MutexLock lock(m_mutex);
-    Goal g;
-    g.target = m_target;
-    g.serial = m_serial;
-    g.delivered = m_delivered;
-    g.direction = m_direction;
-    g.playing = m_state == PlayState::Playing;
-    g.quit = m_quit;
-    g.generation = m_indexSlot.generation();
-    g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.front();
-    return g;
+    return m_box.goal(m_indexSlot);
 }
 
 int64_t Engine::Impl::answerFrom(const Goal &g) const
@@ -40,71 +30,37 @@ bool Engine::Impl::deliver(
     const FramePtr &frame, uint64_t serial, bool playback, uint64_t generation)
 {
     MutexLock callbackLock(m_callbackMutex);
-    std::function<void(const FramePtr &, uint64_t)> cb;
-    {
-        MutexLock lock(m_mutex);
-        if (serial != m_serial || m_quit)
-            return false; // stale: a newer request or play() came in meanwhile
-        if (!m_indexSlot.servingLatest())
-            return false; // numbered by the provisional index, just replaced: served again
-        if (generation != noGeneration && generation != m_indexSlot.generation())
-            return false; // found in the cache before it was cleared for the new index
-        if (!playback && m_delivered)
-            return false; // already answered (by the other of the two threads)
-        m_current = frame;
-        if (!playback && generation != noGeneration)
-            ++m_stats.answeredFromCache;
-        if (!playback && generation == noGeneration) {
-            ++m_stats.answeredByDecoding;
-            m_stats.lastAnswerPictures = m_runPictures;
-            m_stats.lastAnswerRunsRedone = m_runRedone;
-            m_stats.runsRedoneExactly = m_reader->runsRedoneExactly();
-        }
-        m_delivered = true;
-        m_passedTargets.clear();
-        cb = m_frameCb;
-        m_frameCv.notify_all();
-    }
-    if (cb)
-        cb(frame, serial);
+    using Answer = RequestBox::Answer;
+    const Answer how = playback      ? Answer::Played
+        : generation != noGeneration ? Answer::Cached
+                                     : Answer::Decoded;
+    RequestBox::RunCounts counts;
+    if (how == Answer::Decoded)
+        counts = { m_runPictures, m_runRedone, m_reader->runsRedoneExactly() };
+    const std::optional<FrameCallback> cb
+        = m_box.handOut(frame, serial, how, generation, counts, m_indexSlot);
+    if (!cb)
+        return false;
+    if (*cb)
+        (*cb)(frame, serial);
     return true;
 }
 
 PassedFrame Engine::Impl::nextPassedAfter(int64_t n) const
 {
     PassedFrame passed;
-    {
-        MutexLock lock(m_mutex);
-        auto it = std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n);
-        if (it == m_passedTargets.end())
-            return passed;
-        passed.frame = *it;
-    }
-    passed.anchor = m_reader->startFor(passed.frame).anchor;
+    passed.frame = m_box.passedAfter(n);
+    if (passed.frame >= 0)
+        passed.anchor = m_reader->startFor(passed.frame).anchor;
     return passed;
 }
 
 void Engine::Impl::deliverPassed(const FramePtr &frame)
 {
     MutexLock callbackLock(m_callbackMutex);
-    std::function<void(const FramePtr &, uint64_t)> cb;
-    uint64_t serial;
-    {
-        MutexLock lock(m_mutex);
-        const int64_t n = frame->index();
-        if (m_quit || m_delivered || m_state == PlayState::Playing || !m_indexSlot.servingLatest()
-            || n >= m_target || (m_current && m_current->index() >= n)
-            || !std::binary_search(m_passedTargets.begin(), m_passedTargets.end(), n))
-            return;
-        m_current = frame;
-        m_passedTargets.erase(m_passedTargets.begin(),
-            std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n));
-        // Asked for and not overtaken by a jump: it carries the current serial.
-        serial = m_serial;
-        cb = m_frameCb;
-    }
-    if (cb)
-        cb(frame, serial);
+    const auto shown = m_box.handOutPassed(frame, m_indexSlot);
+    if (shown && shown->first)
+        shown->first(frame, shown->second);
 }
 
 bool Engine::Impl::serveFromCache()
@@ -270,55 +226,33 @@ bool Engine::Impl::prefetchStep()
 void Engine::Impl::deliveryMain()
 {
     uint64_t seen = 0;
-    MutexLock lock(m_mutex);
-    while (true) {
-        while (!m_quit
-            && !(m_serial != seen && !m_delivered && m_state != PlayState::Playing
-                && m_indexSlot.serving()))
-            lock.wait(m_deliveryWake);
-        if (m_quit)
-            return;
-        seen = m_serial;
-        // Looked up under m_mutex, so that an index switch (which clears the
-        // cache under it) cannot come between; the generation catches one after.
-        const uint64_t generation = m_indexSlot.generation();
-        FramePtr frame = m_cache.find(m_target);
-        lock.unlock();
-        if (frame)
-            deliver(frame, seen, false, generation);
-        lock.lock();
+    while (const std::optional<RequestBox::Lookup> found
+        = m_box.waitToLookUp(seen, m_indexSlot, m_cache)) {
+        seen = found->serial;
+        if (found->frame)
+            deliver(found->frame, seen, false, found->generation);
     }
 }
 
 bool Engine::Impl::waitForFirstIndex()
 {
-    MutexLock lock(m_mutex);
-    while (!m_quit && !m_indexSlot.latest())
-        lock.wait(m_videoWake);
-    if (m_quit)
+    if (!m_box.waitForFirstIndex(m_indexSlot))
         return false;
-    m_indexSlot.takeUp();
     m_reader->setIndex(m_indexSlot.serving());
-    m_deliveryWake.notify_all();
     return true;
 }
 
 bool Engine::Impl::switchToNewIndex()
 {
-    MutexLock lock(m_mutex);
-    if (m_quit)
+    switch (m_box.takeUpIndex(m_indexSlot, m_cache)) {
+    case RequestBox::TakeUp::Closing:
         return false;
-    // The exact index replaces the provisional one: frames may be numbered
-    // differently, so decoded ones go and the current request is answered
-    // again (with the same serial).
-    if (!m_indexSlot.takeUp())
+    case RequestBox::TakeUp::Same:
         return true;
-    const IndexPtr serving = m_indexSlot.serving();
-    m_reader->setIndex(serving);
-    m_cache.clear();
-    m_target = std::min(m_target, serving->count() - 1);
-    if (m_state != PlayState::Playing)
-        m_delivered = false;
+    case RequestBox::TakeUp::Replaced:
+        m_reader->setIndex(m_indexSlot.serving());
+        return true;
+    }
     return true;
 }
 
@@ -342,7 +276,7 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
     if (m_file->shrunk()) {
         // The file was cut while open: a frame past the cut is gone, and no
         // other frame's picture stands in for it.
-        answerWithoutFrame();
+        m_box.answerWithoutFrame();
         return;
     }
     // Decoding could not give this frame (a broken file): show the nearest
@@ -350,13 +284,10 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
     FramePtr nearest;
     for (int64_t n = g.target; n >= 0 && !nearest && g.target - n < tuning::nearestFrameSearch; --n)
         nearest = m_cache.find(n);
-    {
-        MutexLock lock(m_mutex);
-        if (!nearest)
-            nearest = m_current;
-    }
+    if (!nearest)
+        nearest = m_box.current();
     if (!nearest) {
-        answerWithoutFrame();
+        m_box.answerWithoutFrame();
         return;
     }
     AvFramePtr picture = makeFrame();
@@ -364,15 +295,6 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
         deliver(makeShared(std::move(picture), g.target), g.serial);
     else
         deliver(nearest, g.serial);
-}
-
-void Engine::Impl::answerWithoutFrame()
-{
-    // The request is answered at once: a waiter learns there is no frame.
-    MutexLock lock(m_mutex);
-    m_delivered = true;
-    m_passedTargets.clear();
-    m_frameCv.notify_all();
 }
 
 bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
@@ -391,14 +313,7 @@ bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
 
 void Engine::Impl::waitForNextRequest(const Goal &g)
 {
-    MutexLock lock(m_mutex);
-    m_videoWaiting = true;
-    m_videoWaitingServed = g.serial;
-    m_idleCv.notify_all();
-    while (!m_quit && m_serial == g.serial && m_state != PlayState::Playing
-        && m_indexSlot.servingLatest())
-        lock.wait(m_videoWake);
-    m_videoWaiting = false;
+    m_box.waitForNextRequest(g.serial, m_indexSlot);
 }
 
 void Engine::Impl::videoMain()
