@@ -19,7 +19,7 @@ struct DecodeRange
 };
 
 // What the video thread works towards; a copy of the request box taken
-// under the engine's lock.
+// under its lock.
 struct Goal
 {
     int64_t target = 0;

@@ -4,7 +4,8 @@
 // The engine's sound: the audio worker of the clip, the output it writes to,
 // and the clock the output's played samples give. Started, stopped and given
 // its output on the caller's thread; its clock is read on any thread. Owns
-// its lock; the engine takes it only under its own (never the other way).
+// its lock, the last of the engine's lock order: the play clock reads it
+// under the request box's or the play queue's lock, never the other way.
 
 #include "audio_sink.h"
 #include "audio_worker.h"
