@@ -87,6 +87,9 @@ public:
     // the frame on screen into the slider and the position text, once.
     void notePlayback();
     void followPlayback();
+    // The open clip's file was cut short while it was read: one box says so,
+    // and timed stepping waits while it is open.
+    void reportChangedFile(const QString &path);
 
     // The unit changed: the slider and the position text name the same moment
     // in the new unit. The lengths are the clip's in the old and the new unit.
@@ -157,7 +160,8 @@ private:
     bool clipOpen();
     void showOpenClipName();
 
-    // Open message boxes of the stepping handlers and ticks; while one is open,
+    // Open message boxes of the stepping handlers, of ticks and of a changed
+    // file; while one is open,
     // further ticks of Timer1 are skipped so that boxes never pile up.
     int m_openBoxes = 0;
     // Playback has moved the player since the slider last followed it.

@@ -128,6 +128,13 @@ void Controller::reportRefusedFile(const QString &path, const QString &reason)
     messageBox(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 
+void Controller::reportChangedFile(const QString &path)
+{
+    const QString text
+        = QStringLiteral("%1 changed while it was read").arg(QFileInfo(path).fileName());
+    showStepMessage(text.simplified()); // a name may hold line breaks: the box shows one line
+}
+
 // The display window's outer size follows the player's, bars and title bar included.
 void Controller::fitDisplayWindow()
 {

@@ -64,6 +64,7 @@ DisplayWindow::DisplayWindow(const PlayerFactory &factory)
     m_player = factory(Picture1.widget());
     m_player->endOfStream = [this](int result) { MediaPlayer1_EndOfStream(result); };
     m_player->newStream = [this] { MediaPlayer1_NewStream(); };
+    m_player->fileChanged = [this] { MediaPlayer1_FileChanged(); };
     installInput();
 
     Timer2.setInterval(100);

@@ -42,6 +42,7 @@ public:
     // The player's notifications and the file-name display.
     void MediaPlayer1_EndOfStream(int result);
     void MediaPlayer1_NewStream();
+    void MediaPlayer1_FileChanged();
     void ShowFileName(const QString &path);
 
     // Picture1's background colour as &H00BBGGRR&.

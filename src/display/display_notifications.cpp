@@ -42,6 +42,15 @@ void DisplayWindow::MediaPlayer1_NewStream()
     }
 }
 
+void DisplayWindow::MediaPlayer1_FileChanged()
+{
+    try {
+        windows::controller().reportChangedFile(m_player->mediaInfoString(Player::ClipPath));
+    } catch (const std::exception &error) {
+        endHandler(__func__, error);
+    }
+}
+
 // Shows the last component of a path: the text after the last separator,
 // found by a backward scan whose counter is a 16-bit number.
 void DisplayWindow::ShowFileName(const QString &path)

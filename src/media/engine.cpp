@@ -65,8 +65,10 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
 {
     int requested;
     EngineSettings settings;
+    std::function<void()> onShrunk;
     {
         MutexLock lock(m_budgetMutex);
+        onShrunk = m_fileChangedCb;
         requested
             = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
         settings = m_settings;
@@ -85,7 +87,8 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
             need, plan.pictureBytes, plan.videoHeldFrames + plan.indexHeldFrames, budget));
         return plan.threads;
     };
-    m_file = MovieFile::open(path);
+    // The file calls its copy of the callback: a read takes no engine lock.
+    m_file = MovieFile::open(path, std::move(onShrunk));
     m_reader = std::make_unique<VideoReader>(m_file, threadsFor, &m_interrupter);
     // Until the index is built its decoding pass may hold pictures too.
     m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
@@ -287,6 +290,12 @@ void Engine::setIndexCallback(std::function<void()> cb)
 void Engine::setEndCallback(std::function<void()> cb)
 {
     m_impl->m_box.setEndCallback(std::move(cb));
+}
+
+void Engine::setFileChangedCallback(std::function<void()> cb)
+{
+    MutexLock lock(m_impl->m_budgetMutex);
+    m_impl->m_fileChangedCb = std::move(cb);
 }
 
 void Engine::setAudioOutput(AudioOutput *output)

@@ -104,6 +104,9 @@ public:
     void setIndexCallback(std::function<void()> cb);
     // Playback reached the end of the clip (called once per play()).
     void setEndCallback(std::function<void()> cb);
+    // fileChanged() turned true: called once per opened file, on the engine
+    // thread whose read found the file cut short. Set before open().
+    void setFileChangedCallback(std::function<void()> cb);
     // Sound output; nullptr (the default) plays silently on a steady clock.
     // The output must outlive the engine or be replaced before it dies; the
     // engine stops using the old one before setAudioOutput returns.

@@ -209,6 +209,8 @@ public:
     // The cache's budget: the settings and what stepping needs of the clip.
     mutable Mutex m_budgetMutex;
     EngineSettings m_settings GUARDED_BY(m_budgetMutex);
+    // Taken by open() with the settings: each opened file calls its own copy.
+    std::function<void()> m_fileChangedCb GUARDED_BY(m_budgetMutex);
     CacheNeed m_cacheNeed GUARDED_BY(m_budgetMutex); // the longest GOP once indexed
     bool m_indexBuilt GUARDED_BY(m_budgetMutex) = false; // its decoding pass holds no pictures
 

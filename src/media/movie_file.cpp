@@ -32,7 +32,8 @@ namespace {
 
 } // namespace
 
-std::shared_ptr<const MovieFile> MovieFile::open(const std::string &path)
+std::shared_ptr<const MovieFile> MovieFile::open(
+    const std::string &path, std::function<void()> onShrunk)
 {
     // Non-blocking, so that a FIFO or a device named like a movie cannot hang
     // the open; a regular file reads the same either way.
@@ -55,13 +56,15 @@ std::shared_ptr<const MovieFile> MovieFile::open(const std::string &path)
         ::close(fd);
         throw MediaError(refusal);
     }
-    return std::shared_ptr<const MovieFile>(new MovieFile(fd, path, int64_t(st.st_size)));
+    return std::shared_ptr<const MovieFile>(
+        new MovieFile(fd, path, int64_t(st.st_size), std::move(onShrunk)));
 }
 
-MovieFile::MovieFile(int fd, std::string path, int64_t size)
+MovieFile::MovieFile(int fd, std::string path, int64_t size, std::function<void()> onShrunk)
     : m_fd(fd)
     , m_path(std::move(path))
     , m_size(size)
+    , m_onShrunk(std::move(onShrunk))
 {
 }
 
@@ -86,8 +89,8 @@ int64_t MovieFile::readAt(uint8_t *buf, int64_t size, int64_t offset) const
     while (n < 0 && errno == EINTR);
     if (n < 0)
         return -errno;
-    if (n < size && offset + n < m_size)
-        m_shrunk.store(true, std::memory_order_relaxed);
+    if (n < size && offset + n < m_size && !m_shrunk.exchange(true) && m_onShrunk)
+        m_onShrunk();
     return n;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,8 +19,10 @@ class MovieFile
 {
 public:
     // Opens `path` for reading: a regular, non-empty file. Throws MediaError
-    // with a one-line reason (no path in it).
-    static std::shared_ptr<const MovieFile> open(const std::string &path);
+    // with a one-line reason (no path in it). `onShrunk` is called once, on
+    // the thread of the read that first finds the file shorter.
+    static std::shared_ptr<const MovieFile> open(
+        const std::string &path, std::function<void()> onShrunk = {});
     ~MovieFile();
     MovieFile(const MovieFile &) = delete;
     MovieFile &operator=(const MovieFile &) = delete;
@@ -37,11 +40,12 @@ public:
     bool shrunk() const { return m_shrunk.load(std::memory_order_relaxed); }
 
 private:
-    MovieFile(int fd, std::string path, int64_t size);
+    MovieFile(int fd, std::string path, int64_t size, std::function<void()> onShrunk);
 
     int m_fd;
     std::string m_path;
     int64_t m_size;
+    std::function<void()> m_onShrunk;
     mutable std::atomic<bool> m_shrunk { false };
 };
 

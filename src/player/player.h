@@ -81,9 +81,13 @@ public:
         throw PlayerError("no frame steps");
     }
 
-    // The two events. The host sets them; the component calls them on the UI thread.
+    // The events. The host sets them; the component calls them on the UI thread,
+    // from its event loop (never inside a call of the host).
     std::function<void(int)> endOfStream; // slot 10: playback reached the end
     std::function<void()> newStream; // slot 26: a clip is loaded, first frame shown
+    // The open clip's file was found shorter than when it was opened: frames
+    // past the cut have no picture now. Raised once per opened clip.
+    std::function<void()> fileChanged;
 };
 
 } // namespace qdv

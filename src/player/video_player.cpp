@@ -75,6 +75,9 @@ std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
     engine->setEndCallback([this] {
         QMetaObject::invokeMethod(this, &VideoPlayer::playbackEnded, Qt::QueuedConnection);
     });
+    engine->setFileChangedCallback([this] {
+        QMetaObject::invokeMethod(this, &VideoPlayer::fileCutShort, Qt::QueuedConnection);
+    });
     return engine;
 }
 
@@ -130,6 +133,7 @@ void VideoPlayer::open(const QString &path)
     m_openedStill = true;
     m_loading = true;
     m_loadedQueued = false;
+    m_changeReported = false;
     ++m_openCount;
     m_path = path;
     const media::StreamInfo info = m_engine->info();
@@ -321,6 +325,19 @@ void VideoPlayer::indexCompleted()
     // exact numbering, so that the picture is the frame the numbers say.
     if (m_engine->playState() != media::Engine::PlayState::Playing && m_shownFrame)
         m_engine->requestFrame(positionToFrame());
+}
+
+// The engine's word that the open file was cut short. It may come from an
+// engine this player has let go of since (a clip opened after it): only the
+// open clip's own file counts, and only once.
+void VideoPlayer::fileCutShort()
+{
+    if (!m_open || m_changeReported || !m_engine->fileChanged())
+        return;
+    m_changeReported = true;
+    qCWarning(logPlayer).noquote() << m_path << "changed while it was read";
+    if (fileChanged)
+        raiseEvent(fileChanged);
 }
 
 void VideoPlayer::noteSoundFailure() const

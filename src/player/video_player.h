@@ -95,6 +95,7 @@ private:
     QSize conversionSize() const; // the size the shown frame is converted at
     void finishLoading(int clip);
     void indexCompleted();
+    void fileCutShort();
     void playbackEnded();
     void noteSoundFailure() const; // in the log, after a run of playback
     void seekFromControls(int frame);
@@ -136,6 +137,7 @@ private:
     bool m_loadedQueued = false; // the first frame is in, the new-clip event is on its way
     int m_openCount = 0; // tells a queued new-clip event of an earlier open apart
     bool m_endReported = false; // the end event of the current play() was raised
+    bool m_changeReported = false; // the file-changed event of this clip was raised
     bool m_openedStill = false; // opened and neither played nor stopped since: paused
     bool m_playFromStart = false; // play asked at the last frame: plays once frame 0 is shown
     int m_displayMode = Frames;

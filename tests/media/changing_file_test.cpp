@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -85,11 +86,14 @@ TEST_P(TruncatedWhileOpen, SaysSoAndShowsNoOtherFrame)
     const Reference ref = decodeSequentially(path);
     const int64_t full = int64_t(ref.codes.size());
     media::Engine engine;
+    std::atomic<int> told { 0 };
+    engine.setFileChangedCallback([&told] { ++told; });
     engine.open(path);
     if (c.indexFirst) {
         ASSERT_TRUE(engine.waitIndexComplete(waitMs));
     }
     EXPECT_FALSE(engine.fileChanged());
+    EXPECT_EQ(told, 0);
     ASSERT_EQ(::truncate(path.c_str(), std::filesystem::file_size(path) / 2), 0);
     ASSERT_TRUE(engine.waitIndexComplete(waitMs));
     const int64_t count = engine.frameCount();
@@ -105,6 +109,9 @@ TEST_P(TruncatedWhileOpen, SaysSoAndShowsNoOtherFrame)
     media::FramePtr head = engine.waitFrame(0, waitMs);
     ASSERT_TRUE(head);
     EXPECT_EQ(codeOf(*head), ref.codes[0]);
+    // Told once, however many reads ran short since.
+    (void)engine.waitFrame(count - 1, waitMs);
+    EXPECT_EQ(told, 1);
 }
 
 const Truncated truncated[] = {
