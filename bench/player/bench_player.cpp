@@ -6,6 +6,10 @@
 //                                  shown and dropped
 //   bench_player step  [steps] [preset]  position write to new frame on screen, stepping
 //                                  forward, backward and jumping
+//   bench_player av CLIP [seconds] plays CLIP at its own size at the screen's top left, without
+//                                  the player's controls, for a capture of picture and sound
+//                                  (bench/peers/av_sync.sh); prints, per painted picture, the
+//                                  playback clock at the paint minus the picture's time
 // The reference clips are generated with the ffmpeg command into $QDV_BENCH_DIR
 // (default ./bench-clips) on first use.
 #include "twips.h"
@@ -245,6 +249,46 @@ int benchStep(qdv::VideoPlayer &player, int steps, int preset)
     return 0;
 }
 
+// Plays `path` from the start for `seconds` (or to its end) in a borderless window at the
+// screen's top left. The lag of each painted picture behind the playback clock (the sound's
+// played position while sound plays) is summed up at the end.
+int benchAv(qdv::VideoPlayer &player, QWidget &host, const QString &path, int seconds)
+{
+    if (!openAndWait(player, path))
+        return 1;
+    player.setShowControls(false);
+    player.setShowPositionControls(false);
+    player.setDisplaySize(0);
+    host.resize(player.surface()->size());
+    spin(1500); // the index completes
+    // The clip has a constant frame rate: a picture's time is its number times the duration.
+    player.setDisplayMode(qdv::Player::Frames);
+    const double frames = player.selectionEnd();
+    player.setDisplayMode(qdv::Player::Seconds);
+    const double frameDur = player.selectionEnd() / std::max(1.0, frames);
+    std::vector<double> lags;
+    QObject::connect(&player, &qdv::VideoPlayer::framePainted, [&](qint64 index) {
+        lags.push_back(1000 * (player.currentPosition() - double(index) * frameDur));
+    });
+    bool ended = false;
+    player.endOfStream = [&](int) { ended = true; };
+    QElapsedTimer wall;
+    wall.start();
+    player.play();
+    while (!ended && wall.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    player.pause();
+    std::printf(
+        "played %.1f s, %zu pictures painted\n", double(wall.elapsed()) / 1000, lags.size());
+    printStats("  clock at paint minus picture time", lags);
+    if (!lags.empty())
+        std::printf("  min %.2f ms, spread (max - min) %.2f ms\n",
+            *std::min_element(lags.begin(), lags.end()),
+            *std::max_element(lags.begin(), lags.end())
+                - *std::min_element(lags.begin(), lags.end()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,9 +296,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
-    if (mode != "idle" && mode != "play" && mode != "step") {
-        std::fprintf(
-            stderr, "usage: bench_player idle [seconds] | play [preset] | step [steps] [preset]\n");
+    if (mode != "idle" && mode != "play" && mode != "step" && mode != "av") {
+        std::fprintf(stderr,
+            "usage: bench_player idle [seconds] | play [preset] | step [steps] [preset] | av CLIP "
+            "[seconds]\n");
         return 2;
     }
     QWidget host;
@@ -263,11 +308,17 @@ int main(int argc, char **argv)
     host.setPalette(black);
     host.setAutoFillBackground(true);
     host.resize(1400, 900);
+    if (mode == "av") {
+        host.setWindowFlag(Qt::FramelessWindowHint);
+        host.move(0, 0);
+    }
     auto *player = new qdv::VideoPlayer(&host);
     host.show();
     spin(200);
     if (mode == "idle")
         return benchIdle(*player, host, args.value(2, "10").toInt());
+    if (mode == "av")
+        return benchAv(*player, host, args.value(2), args.value(3, "60").toInt());
     if (mode == "play")
         return benchPlay(*player, args.value(2, "0").toInt());
     return benchStep(*player, args.value(2, "200").toInt(), args.value(3, "0").toInt());
