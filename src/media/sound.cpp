@@ -34,6 +34,15 @@ void Sound::setOutput(AudioOutput *output)
     old.reset();
 }
 
+namespace {
+
+    double secondsOf(std::chrono::steady_clock::time_point t)
+    {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    }
+
+} // namespace
+
 void Sound::start(double from)
 {
     AudioWorker *worker;
@@ -46,6 +55,8 @@ void Sound::start(double from)
             m_worker = std::make_unique<AudioWorker>(m_file, m_stream, m_clipOffset, m_output);
         worker = m_worker.get();
         output = m_output;
+        m_clock.reset();
+        m_lastPosition = -1;
     }
     worker->stop();
     output->reset();
@@ -79,16 +90,15 @@ std::optional<double> Sound::clock() const
     const int64_t played = m_output->playedFrames();
     if (played < 0)
         return std::nullopt; // no device: the engine's steady clock
-    const double clock = m_worker->startSeconds() + double(played) / AudioFormat::sampleRate;
-    const auto now = std::chrono::steady_clock::now();
-    if (clock != m_lastClock) {
-        m_lastClock = clock;
-        m_lastChange = now;
-    } else if (m_worker->finished()) {
-        const std::chrono::duration<double> since = now - m_lastChange;
-        return clock + since.count();
-    }
-    return clock;
+    const double position = m_worker->startSeconds() + double(played) / AudioFormat::sampleRate;
+    const double now = secondsOf(std::chrono::steady_clock::now());
+    // Once all the sound has been handed out and the output stops moving,
+    // the clock runs on steadily from where it was.
+    const bool ranOut = m_worker->finished() && position == m_lastPosition;
+    m_lastPosition = position;
+    if (!ranOut)
+        m_clock.follow(position, now);
+    return m_clock.at(now);
 }
 
 std::string Sound::failure() const

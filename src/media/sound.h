@@ -9,6 +9,7 @@
 
 #include "audio_sink.h"
 #include "audio_worker.h"
+#include "followed_clock.h"
 #include "movie_file.h"
 #include "thread_annotations.h"
 
@@ -37,9 +38,10 @@ public:
     // else it only pauses.
     void stop(bool dropSound);
 
-    // The clip time the output has played, while the sound runs; once it has
-    // run out, the clock goes on steadily from its last figure. Nothing
-    // where there is no sound to follow.
+    // The clip time the output has played, while the sound runs, followed
+    // smoothly (FollowedClock); once it has run out, the clock goes on
+    // steadily from its last figure. Nothing where there is no sound to
+    // follow.
     std::optional<double> clock() const;
     // Why the last run's sound failed ("" when it did not).
     std::string failure() const;
@@ -55,9 +57,9 @@ private:
     mutable Mutex m_mutex;
     AudioOutput *m_output GUARDED_BY(m_mutex) = nullptr;
     std::unique_ptr<AudioWorker> m_worker GUARDED_BY(m_mutex);
-    // The clock as last read, and when it last moved.
-    mutable double m_lastClock GUARDED_BY(m_mutex) = -1;
-    mutable std::chrono::steady_clock::time_point m_lastChange GUARDED_BY(m_mutex);
+    // The clock that follows the played position, and that position as last read.
+    mutable FollowedClock m_clock GUARDED_BY(m_mutex);
+    mutable double m_lastPosition GUARDED_BY(m_mutex) = -1;
 };
 
 } // namespace media
