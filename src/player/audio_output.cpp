@@ -128,6 +128,7 @@ void QtAudioOutput::restartSink()
 {
     m_sink->stop();
     m_sinkInput = m_sink->start();
+    m_handedOut = 0;
     {
         std::lock_guard lock(m_clockMutex);
         m_playedBase = m_sink->processedUSecs();
@@ -150,7 +151,8 @@ void QtAudioOutput::pump()
             m_pumpBuffer.resize(size_t(room));
             const size_t n = m_ring.read(m_pumpBuffer.data(), size_t(room));
             if (n > 0)
-                m_sinkInput->write(m_pumpBuffer.data(), qint64(n));
+                m_handedOut
+                    += std::max<qint64>(0, m_sinkInput->write(m_pumpBuffer.data(), qint64(n)));
         }
     }
     measure();
@@ -158,13 +160,23 @@ void QtAudioOutput::pump()
 
 void QtAudioOutput::measure()
 {
-    // The sink's processed time is what the card has played; between two samples the
-    // clock is carried on by the steady clock while the sink runs.
+    // The played position is the sound handed to the sink minus the sink's lag (see
+    // SinkLag), once that is known; between two samples the clock is carried on by the
+    // steady clock while the sink runs.
     const QAudio::State state = m_sink->state();
-    const int64_t played = m_sink->processedUSecs();
+    const auto now = std::chrono::steady_clock::now();
+    const int64_t processed = std::max<int64_t>(0, m_sink->processedUSecs() - m_playedBase);
+    const int64_t handedOut
+        = m_handedOut * 1000000 / (bytesPerFrame * media::AudioFormat::sampleRate);
+    if (state == QAudio::ActiveState)
+        m_lag.sample(double(handedOut) / 1e6, double(processed) / 1e6,
+            std::chrono::duration<double>(now.time_since_epoch()).count());
+    const int64_t played = m_lag.known()
+        ? std::max<int64_t>(0, handedOut - int64_t(m_lag.seconds() * 1e6))
+        : processed;
     std::lock_guard lock(m_clockMutex);
-    m_playedUs = std::max<int64_t>(0, played - m_playedBase);
-    m_sampledAt = std::chrono::steady_clock::now();
+    m_playedUs = played;
+    m_sampledAt = now;
     m_advancing = state == QAudio::ActiveState;
 }
 

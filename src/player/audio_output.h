@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine.h"
+#include "sink_lag.h"
 
 #include <atomic>
 #include <chrono>
@@ -77,6 +78,8 @@ private:
     QIODevice *m_sinkInput = nullptr; // the sink's push device, renewed by each restart
     QTimer *m_pump = nullptr;
     std::vector<char> m_pumpBuffer;
+    int64_t m_handedOut = 0; // bytes written to the sink since the run began
+    SinkLag m_lag; // kept from run to run: the same sink, the same buffer
     bool m_opened = false; // UI thread
 
     // The played clock, sampled on the audio thread every few milliseconds and read by the
