@@ -49,7 +49,7 @@ void Engine::Impl::open(const std::string &path)
     m_interrupter.clearDeadline();
     m_path = path;
     m_sound.setClip(m_file, m_audioStream, m_videoStart);
-    FramePtr frame0 = makeShared(std::move(first), 0);
+    FramePtr frame0 = makeVideoFrame(std::move(first), 0, *m_reader, m_estFps);
     // A damaged first picture is decoded again on one thread when it is
     // asked for: what frame threads conceal differs from one decoding to the next.
     if (!DamageFilter::damaged(*frame0->avFrame()))
@@ -179,14 +179,6 @@ void Engine::Impl::close()
     m_plan = {};
 }
 
-FramePtr Engine::Impl::makeShared(AvFramePtr frame, int64_t n)
-{
-    // Numbered by the reader's index (the video thread's own copy).
-    const IndexPtr &index = m_reader->index();
-    double t = index ? index->timeOf(n) : n / m_estFps;
-    return std::make_shared<const VideoFrame>(frame.release(), n, t);
-}
-
 uint64_t Engine::Impl::request(int64_t n)
 {
     const RequestBox::Asked asked = m_box.ask(n, m_indexSlot, m_playQueue);
@@ -250,6 +242,24 @@ void Engine::Impl::indexMain()
     const std::optional<std::function<void()>> cb = m_box.publishExact(m_indexSlot, index, failure);
     if (cb && *cb)
         (*cb)();
+}
+
+void Engine::Impl::videoMain()
+{
+    const VideoWorker::Parts parts { m_box, m_indexSlot, m_cache, m_playQueue, m_clock };
+    VideoWorker(parts, { *m_reader, *m_file, m_info, m_estFps }).run();
+}
+
+void Engine::Impl::deliveryMain()
+{
+    uint64_t seen = 0;
+    while (const std::optional<RequestBox::Lookup> found
+        = m_box.waitToLookUp(seen, m_indexSlot, m_cache)) {
+        seen = found->serial;
+        if (found->frame)
+            m_box.deliver(
+                found->frame, seen, RequestBox::Answer::Cached, found->generation, {}, m_indexSlot);
+    }
 }
 
 // ---- Engine ----------------------------------------------------------------

@@ -13,12 +13,13 @@
 //   play clock    play_clock.h    caller starts; any reads         its own
 //   sound         sound.h         caller; its audio thread         its own
 //   frame cache   frame_cache.h   all                              its own
-//   video reader  video_reader.h  video thread only                none (owned)
+//   video worker  video_worker.h  video thread only (with the      none (owned)
+//                 video_reader.h  clip's reader)
 //
 // Lock order. A thread holds at most the locks of one line below, taken
 // from left to right:
-//   m_callbackMutex -> request box -> index slot
-//   m_callbackMutex -> request box -> play queue -> play clock -> sound
+//   frame callback -> request box -> index slot
+//   frame callback -> request box -> play queue -> play clock -> sound
 //   request box -> frame cache;  m_budgetMutex -> frame cache
 // The box calls the slot and the queue under its lock where a request
 // changes with them: an index published or taken up clamps and reopens the
@@ -38,6 +39,7 @@
 #include "sound.h"
 #include "thread_annotations.h"
 #include "video_reader.h"
+#include "video_worker.h"
 
 #include <atomic>
 #include <chrono>
@@ -79,98 +81,14 @@ public:
     // Index thread.
     void indexMain();
     IndexPtr singleFrameIndex() const; // the index of a file that cannot be indexed
-    // Video thread (video_worker.cpp).
+    // Video thread: a video worker of the clip (video_worker.h).
     void videoMain();
     // Delivery thread: answers a request from the cache at once, even while
-    // the video thread is busy decoding (video_worker.cpp).
+    // the video thread is busy decoding.
     void deliveryMain();
     // Presentation thread: shows the frames playback has queued, each when
     // the clock reaches its time (playback.cpp).
     void presentMain();
-
-    // What the video thread works towards: the request box as it is now.
-    Goal goal() const;
-    // The first frame the answer to `g` decodes in full and keeps (below the
-    // target when stepping back: the frames the next steps ask for).
-    int64_t answerFrom(const Goal &g) const;
-    // Hands out the answer to request `serial` (once), or a frame of playback.
-    // `generation`: the cache generation the frame was found in (the delivery
-    // thread), or noGeneration (the video thread, whose frames are always current).
-    static constexpr uint64_t noGeneration = ~uint64_t(0);
-    // True when it was handed out.
-    bool deliver(const FramePtr &frame, uint64_t serial, bool playback = false,
-        uint64_t generation = noGeneration);
-    // Shows a frame that an earlier request of a forward run asked for (video thread).
-    void deliverPassed(const FramePtr &frame);
-    // The first earlier target of a forward run above frame n, still to be
-    // shown (video thread).
-    PassedFrame nextPassedAfter(int64_t n) const;
-    FramePtr makeShared(AvFramePtr frame, int64_t n);
-    // Decodes from the reader's position (seeking first when that is cheaper)
-    // up to frame range.end, caching the frames of the range's keep; answers
-    // the newest request as soon as its frame is there. Frames below
-    // range.skipBefore that nothing refers to are not decoded.
-    void decodeRun(DecodeRange range);
-    // The steps of a run.
-    StartPoint earlierStart(int64_t needFrom, const StartPoint &tried) const;
-    void widenKeep(DecodeRange &range, const Goal &g) const; // for a newer request
-    FramePtr keepDecoded(AvFramePtr raw, int64_t n, const DecodeRange &range, const Goal &g);
-    // Answers the open request with frame n (or a frame on its way, or from
-    // the cache); the request box as it is after.
-    Goal handOut(const FramePtr &frame, int64_t n, const Goal &g);
-    // On past the run's stretch, up to frame `to`.
-    void followRequest(DecodeRange &range, const Goal &g, int64_t to);
-    bool serveFromCache(); // delivers the pending request if cached
-    bool prefetchStep(); // one stretch of prefetch; false when nothing is to do
-
-    // The steps of the video thread's loop (video_worker.cpp).
-    bool waitForFirstIndex(); // false when closing first
-    // Takes up a newly published index; false when closing.
-    bool switchToNewIndex();
-    void answerRequest(const Goal &g); // from the cache, else by decoding
-    void fallBackToNearest(const Goal &g);
-    // Stretches of prefetch done for the request with `serial`.
-    struct PrefetchBudget
-    {
-        uint64_t serial = 0;
-        int runs = 0;
-    };
-    bool prefetchFor(const Goal &g, PrefetchBudget &budget); // false: nothing more to do
-    void waitForNextRequest(const Goal &g);
-
-    // Playback (playback.cpp), on the video thread.
-    struct PlayRun
-    {
-        uint64_t serial = 0;
-        IndexPtr index;
-        int64_t count = 0;
-        double frameDur = 0; // average, seconds
-        int64_t next = 0; // the frame to show next
-        int64_t aheadFrames = 0; // decoded ahead of it, at most
-        // The decoder's pace while playing: moving averages of the time a
-        // decode call took and of the pictures it gave.
-        double decodeSeconds = 0;
-        double decodePictures = 0;
-    };
-    void playMain(uint64_t serial);
-    void playFrames(PlayRun &run); // decodes and queues frames in order until playback ends
-    PlayRun startPlayRun(uint64_t serial);
-    bool stillPlaying(const PlayRun &run) const;
-    void finishPlayback(const PlayRun &run); // waits out the last frame, reports the end
-    void skipToClock(PlayRun &run);
-    // Decodes towards the first missing frame in [from, upto], keeping what
-    // follows: up to it, or only the reader's next picture on the way.
-    enum class Pace { UpToIt, OnePicture };
-    bool decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pace); // false: nothing missing
-    int64_t leadOf(const PlayRun &run) const; // frames ready after the one due
-    FramePtr frameToPlay(PlayRun &run); // nullptr: decoding cannot give it
-    void notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures);
-    bool keepsUp(const PlayRun &run) const; // the decoder is faster than the clip
-    bool isLate(const PlayRun &run, const VideoFrame &frame) const;
-    // Waits for room in the queue of frames to show, decoding ahead
-    // meanwhile; false when playback ended.
-    bool waitForRoom(PlayRun &run);
-    // The presentation thread's step: hands out a frame taken from the queue.
     void showPlayed(uint64_t serial, const FramePtr &frame);
 
     // Set in open() before the threads start, constant until close() has
@@ -188,15 +106,9 @@ public:
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
     FrameCache m_cache; // thread-safe on its own
-    // Video thread only (open() uses it before the threads start, close()
-    // after they ended).
+    // The video thread's alone while it runs (open() uses it before the
+    // threads start, close() after they ended).
     std::unique_ptr<VideoReader> m_reader;
-    int64_t m_runPictures = 0; // video thread: pictures decoded by the current decodeRun()
-    int64_t m_runRedone = 0; // video thread: times it went back to decode one frame at a time
-
-    // Held while the frame callback runs (video and delivery threads), so
-    // that answers go out one at a time and in serial order.
-    Mutex m_callbackMutex;
 
     // The parts. Each owns its lock and the wake-ups of the threads that
     // wait for its state; the lock order is at the top of this file.

@@ -14,7 +14,7 @@ namespace media {
 // (a frame thread waiting on its references) does not make frames late.
 // Frames already late are dropped, on either side of the queue.
 
-Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
+VideoWorker::PlayRun VideoWorker::startPlayRun(uint64_t serial)
 {
     PlayRun run;
     run.serial = serial;
@@ -35,12 +35,12 @@ Engine::Impl::PlayRun Engine::Impl::startPlayRun(uint64_t serial)
     return run;
 }
 
-bool Engine::Impl::stillPlaying(const PlayRun &run) const
+bool VideoWorker::stillPlaying(const PlayRun &run) const
 {
     return m_box.stillPlaying(run.serial, run.index, m_indexSlot);
 }
 
-void Engine::Impl::finishPlayback(const PlayRun &run)
+void VideoWorker::finishPlayback(const PlayRun &run)
 {
     // Wait out the last frame, then report the end once.
     while (stillPlaying(run) && (clockNow() < run.index->duration() || !m_playQueue.empty()))
@@ -51,7 +51,7 @@ void Engine::Impl::finishPlayback(const PlayRun &run)
         (*cb)();
 }
 
-void Engine::Impl::skipToClock(PlayRun &run)
+void VideoWorker::skipToClock(PlayRun &run)
 {
     // Decoding has fallen a start point behind the clock: go on from the
     // start point at the clock; the frames in between are dropped.
@@ -61,7 +61,7 @@ void Engine::Impl::skipToClock(PlayRun &run)
         run.next = restart;
 }
 
-bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pace)
+bool VideoWorker::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pace)
 {
     // Stepping on, the reader heads for the first missing frame however far
     // that lies: the frames up to it are cached but have to be passed.
@@ -80,12 +80,12 @@ bool Engine::Impl::decodeAhead(PlayRun &run, int64_t from, int64_t upto, Pace pa
     return true;
 }
 
-int64_t Engine::Impl::leadOf(const PlayRun &run) const
+int64_t VideoWorker::leadOf(const PlayRun &run) const
 {
     return playLead(run.next, m_cache.firstMissingFrom(run.next + 1, run.count), m_reader->last());
 }
 
-FramePtr Engine::Impl::frameToPlay(PlayRun &run)
+FramePtr VideoWorker::frameToPlay(PlayRun &run)
 {
     m_cache.setFocus(m_playQueue.frontOr(run.next), 1, FrameCache::Keep::AheadOfFocus);
     if (FramePtr frame = m_cache.find(run.next))
@@ -94,7 +94,7 @@ FramePtr Engine::Impl::frameToPlay(PlayRun &run)
     return m_cache.find(run.next);
 }
 
-void Engine::Impl::notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures)
+void VideoWorker::notePace(PlayRun &run, std::chrono::duration<double> took, int64_t pictures)
 {
     // Time and pictures are averaged apart: frame threads hand out pictures
     // in bursts, a call that blocks giving several and the next ones none.
@@ -103,12 +103,12 @@ void Engine::Impl::notePace(PlayRun &run, std::chrono::duration<double> took, in
     run.decodePictures += (double(pictures) - run.decodePictures) * w;
 }
 
-bool Engine::Impl::keepsUp(const PlayRun &run) const
+bool VideoWorker::keepsUp(const PlayRun &run) const
 {
     return run.decodePictures > 0 && run.decodeSeconds < run.decodePictures * run.frameDur;
 }
 
-bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
+bool VideoWorker::isLate(const PlayRun &run, const VideoFrame &frame) const
 {
     // A late frame is dropped where the decoder keeps up with the clip.
     // Where it cannot (8K on few cores), every frame is late: each one
@@ -118,7 +118,7 @@ bool Engine::Impl::isLate(const PlayRun &run, const VideoFrame &frame) const
         && keepsUp(run);
 }
 
-bool Engine::Impl::waitForRoom(PlayRun &run)
+bool VideoWorker::waitForRoom(PlayRun &run)
 {
     while (stillPlaying(run)) {
         if (m_playQueue.hasRoom())
@@ -134,7 +134,7 @@ bool Engine::Impl::waitForRoom(PlayRun &run)
 
 void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
 {
-    const bool shown = deliver(frame, serial, true);
+    const bool shown = m_box.deliver(frame, serial, RequestBox::Answer::Played, 0, {}, m_indexSlot);
     m_box.countShown(shown);
     m_playQueue.shown();
 }
@@ -148,14 +148,14 @@ void Engine::Impl::presentMain()
     }
 }
 
-void Engine::Impl::playMain(uint64_t serial)
+void VideoWorker::playMain(uint64_t serial)
 {
     PlayRun run = startPlayRun(serial);
     playFrames(run);
     m_playQueue.clear();
 }
 
-void Engine::Impl::playFrames(PlayRun &run)
+void VideoWorker::playFrames(PlayRun &run)
 {
     while (stillPlaying(run)) {
         if (run.next >= run.count) {

@@ -323,6 +323,26 @@ void RequestBox::answerWithoutFrame()
     m_answered.notify_all();
 }
 
+bool RequestBox::deliver(const FramePtr &frame, uint64_t serial, Answer how, uint64_t generation,
+    const RunCounts &counts, const IndexSlot &slot)
+{
+    MutexLock callbackLock(m_callbackMutex);
+    const std::optional<FrameCallback> cb = handOut(frame, serial, how, generation, counts, slot);
+    if (!cb)
+        return false;
+    if (*cb)
+        (*cb)(frame, serial);
+    return true;
+}
+
+void RequestBox::deliverPassed(const FramePtr &frame, const IndexSlot &slot)
+{
+    MutexLock callbackLock(m_callbackMutex);
+    const auto shown = handOutPassed(frame, slot);
+    if (shown && shown->first)
+        shown->first(frame, shown->second);
+}
+
 std::optional<FrameCallback> RequestBox::handOut(const FramePtr &frame, uint64_t serial, Answer how,
     uint64_t generation, const RunCounts &counts, const IndexSlot &slot)
 {

@@ -118,14 +118,12 @@ public:
         int64_t redone = 0;
         int64_t redoneInAll = 0;
     };
-    // Hands out `frame` as the answer to request `serial`, once; the frame
-    // callback to call with it (none when the answer is stale or given).
-    std::optional<FrameCallback> handOut(const FramePtr &frame, uint64_t serial, Answer how,
-        uint64_t generation, const RunCounts &counts, const IndexSlot &slot);
-    // Shows a frame an earlier request of a forward run asked for; the
-    // callback and the serial it carries (none when nothing is shown).
-    std::optional<std::pair<FrameCallback, uint64_t>> handOutPassed(
-        const FramePtr &frame, const IndexSlot &slot);
+    // Hands out `frame` as the answer to request `serial`, once, and calls
+    // the frame callback with it; false when the answer is stale or given.
+    bool deliver(const FramePtr &frame, uint64_t serial, Answer how, uint64_t generation,
+        const RunCounts &counts, const IndexSlot &slot);
+    // Shows a frame an earlier request of a forward run asked for.
+    void deliverPassed(const FramePtr &frame, const IndexSlot &slot);
 
     // ---- Delivery thread: waits for a request newer than `seen` and looks
     // its frame up in `cache`; nullopt when closing.
@@ -152,8 +150,17 @@ public:
 private:
     void leavePlaying(PlayState next, PlayQueue &queue) REQUIRES(m_mutex);
     bool idleLocked(const IndexSlot &slot) const REQUIRES(m_mutex);
+    // The frame callback to call with an answer (none when it is stale or given).
+    std::optional<FrameCallback> handOut(const FramePtr &frame, uint64_t serial, Answer how,
+        uint64_t generation, const RunCounts &counts, const IndexSlot &slot);
+    // The callback and the serial a passed frame is shown with.
+    std::optional<std::pair<FrameCallback, uint64_t>> handOutPassed(
+        const FramePtr &frame, const IndexSlot &slot);
     double positionLocked(const IndexSlot &slot, const PlayClock &clock) const REQUIRES(m_mutex);
 
+    // Held while the frame callback runs (video, delivery and presentation
+    // threads), so that answers go out one at a time and in serial order.
+    Mutex m_callbackMutex ACQUIRED_BEFORE(m_mutex);
     mutable Mutex m_mutex;
     // Each thread that sleeps on the box has a wake-up of its own.
     std::condition_variable m_videoWake; // a request, play state, index, closing

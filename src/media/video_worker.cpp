@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine_impl.h"
+#include "video_worker.h"
 
+#include "engine_tuning.h"
 #include "frame_window.h"
 
 #include <algorithm>
@@ -9,15 +10,45 @@
 namespace media {
 
 // The video thread: answers requests, prefetches around them and hands
-// playback over to playMain() (playback.cpp); deliveryMain() is the delivery
-// thread. Everything else here runs on the video thread.
+// playback over to playMain() (playback.cpp).
 
-Goal Engine::Impl::goal() const
+FramePtr makeVideoFrame(AvFramePtr frame, int64_t n, const VideoReader &reader, double nominalFps)
+{
+    // Numbered by the reader's index (the video thread's own copy).
+    const IndexPtr &index = reader.index();
+    const double t = index ? index->timeOf(n) : n / nominalFps;
+    return std::make_shared<const VideoFrame>(frame.release(), n, t);
+}
+
+VideoWorker::VideoWorker(const Parts &parts, const Clip &clip)
+    : m_box(parts.box)
+    , m_indexSlot(parts.indexSlot)
+    , m_cache(parts.cache)
+    , m_playQueue(parts.playQueue)
+    , m_clock(parts.clock)
+    , m_reader(&clip.reader)
+    , m_file(&clip.file)
+    , m_info(clip.info)
+    , m_nominalFps(clip.nominalFps)
+{
+}
+
+FramePtr VideoWorker::makeShared(AvFramePtr frame, int64_t n)
+{
+    return makeVideoFrame(std::move(frame), n, *m_reader, m_nominalFps);
+}
+
+double VideoWorker::clockNow() const
+{
+    return m_box.position(m_indexSlot, m_clock);
+}
+
+Goal VideoWorker::goal() const
 {
     return m_box.goal(m_indexSlot);
 }
 
-int64_t Engine::Impl::answerFrom(const Goal &g) const
+int64_t VideoWorker::answerFrom(const Goal &g) const
 {
     if (g.direction > 0)
         return g.target;
@@ -26,27 +57,14 @@ int64_t Engine::Impl::answerFrom(const Goal &g) const
         backAnswerLead(int64_t(m_info.width) * m_info.height));
 }
 
-bool Engine::Impl::deliver(
-    const FramePtr &frame, uint64_t serial, bool playback, uint64_t generation)
+bool VideoWorker::deliver(const FramePtr &frame, uint64_t serial)
 {
-    MutexLock callbackLock(m_callbackMutex);
-    using Answer = RequestBox::Answer;
-    const Answer how = playback      ? Answer::Played
-        : generation != noGeneration ? Answer::Cached
-                                     : Answer::Decoded;
-    RequestBox::RunCounts counts;
-    if (how == Answer::Decoded)
-        counts = { m_runPictures, m_runRedone, m_reader->runsRedoneExactly() };
-    const std::optional<FrameCallback> cb
-        = m_box.handOut(frame, serial, how, generation, counts, m_indexSlot);
-    if (!cb)
-        return false;
-    if (*cb)
-        (*cb)(frame, serial);
-    return true;
+    const RequestBox::RunCounts counts { m_runPictures, m_runRedone,
+        m_reader->runsRedoneExactly() };
+    return m_box.deliver(frame, serial, RequestBox::Answer::Decoded, 0, counts, m_indexSlot);
 }
 
-PassedFrame Engine::Impl::nextPassedAfter(int64_t n) const
+PassedFrame VideoWorker::nextPassedAfter(int64_t n) const
 {
     PassedFrame passed;
     passed.frame = m_box.passedAfter(n);
@@ -55,15 +73,7 @@ PassedFrame Engine::Impl::nextPassedAfter(int64_t n) const
     return passed;
 }
 
-void Engine::Impl::deliverPassed(const FramePtr &frame)
-{
-    MutexLock callbackLock(m_callbackMutex);
-    const auto shown = m_box.handOutPassed(frame, m_indexSlot);
-    if (shown && shown->first)
-        shown->first(frame, shown->second);
-}
-
-bool Engine::Impl::serveFromCache()
+bool VideoWorker::serveFromCache()
 {
     Goal g = goal();
     if (g.delivered || g.playing)
@@ -71,11 +81,11 @@ bool Engine::Impl::serveFromCache()
     FramePtr f = m_cache.find(g.target);
     if (!f)
         return false;
-    deliver(f, g.serial, false, g.generation);
+    m_box.deliver(f, g.serial, RequestBox::Answer::Cached, g.generation, {}, m_indexSlot);
     return true;
 }
 
-void Engine::Impl::decodeRun(DecodeRange range)
+void VideoWorker::decodeRun(DecodeRange range)
 {
     if (!m_reader->index())
         return;
@@ -140,7 +150,7 @@ void Engine::Impl::decodeRun(DecodeRange range)
     }
 }
 
-StartPoint Engine::Impl::earlierStart(int64_t needFrom, const StartPoint &tried) const
+StartPoint VideoWorker::earlierStart(int64_t needFrom, const StartPoint &tried) const
 {
     StartPoint earlier = m_reader->startFor(needFrom);
     if (earlier.anchor >= tried.anchor)
@@ -148,7 +158,7 @@ StartPoint Engine::Impl::earlierStart(int64_t needFrom, const StartPoint &tried)
     return earlier;
 }
 
-void Engine::Impl::widenKeep(DecodeRange &range, const Goal &g) const
+void VideoWorker::widenKeep(DecodeRange &range, const Goal &g) const
 {
     // A newer request came during the run: what it will want is kept too.
     const FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
@@ -156,7 +166,7 @@ void Engine::Impl::widenKeep(DecodeRange &range, const Goal &g) const
     range.keepTo = std::max(range.keepTo, w.keepTo);
 }
 
-FramePtr Engine::Impl::keepDecoded(
+FramePtr VideoWorker::keepDecoded(
     AvFramePtr raw, int64_t n, const DecodeRange &range, const Goal &g)
 {
     // Frames passed on the way are made to be shown, however far behind the
@@ -169,7 +179,7 @@ FramePtr Engine::Impl::keepDecoded(
     return frame;
 }
 
-Goal Engine::Impl::handOut(const FramePtr &frame, int64_t n, const Goal &g)
+Goal VideoWorker::handOut(const FramePtr &frame, int64_t n, const Goal &g)
 {
     if (g.delivered || g.playing)
         return g;
@@ -177,13 +187,13 @@ Goal Engine::Impl::handOut(const FramePtr &frame, int64_t n, const Goal &g)
         deliver(frame, g.serial);
     } else {
         if (frame && n < g.target)
-            deliverPassed(frame);
+            m_box.deliverPassed(frame, m_indexSlot);
         serveFromCache();
     }
     return goal();
 }
 
-void Engine::Impl::followRequest(DecodeRange &range, const Goal &g, int64_t to)
+void VideoWorker::followRequest(DecodeRange &range, const Goal &g, int64_t to)
 {
     // Past this run's own stretch only the request's frames count: the
     // frames on the way that nothing refers to are left out, as a seek to
@@ -193,7 +203,7 @@ void Engine::Impl::followRequest(DecodeRange &range, const Goal &g, int64_t to)
     range.end = std::max(range.end, to);
 }
 
-bool Engine::Impl::prefetchStep()
+bool VideoWorker::prefetchStep()
 {
     IndexPtr index = m_reader->index();
     Goal g = goal();
@@ -223,18 +233,7 @@ bool Engine::Impl::prefetchStep()
     return true;
 }
 
-void Engine::Impl::deliveryMain()
-{
-    uint64_t seen = 0;
-    while (const std::optional<RequestBox::Lookup> found
-        = m_box.waitToLookUp(seen, m_indexSlot, m_cache)) {
-        seen = found->serial;
-        if (found->frame)
-            deliver(found->frame, seen, false, found->generation);
-    }
-}
-
-bool Engine::Impl::waitForFirstIndex()
+bool VideoWorker::waitForFirstIndex()
 {
     if (!m_box.waitForFirstIndex(m_indexSlot))
         return false;
@@ -242,7 +241,7 @@ bool Engine::Impl::waitForFirstIndex()
     return true;
 }
 
-bool Engine::Impl::switchToNewIndex()
+bool VideoWorker::switchToNewIndex()
 {
     switch (m_box.takeUpIndex(m_indexSlot, m_cache)) {
     case RequestBox::TakeUp::Closing:
@@ -256,7 +255,7 @@ bool Engine::Impl::switchToNewIndex()
     return true;
 }
 
-void Engine::Impl::answerRequest(const Goal &g)
+void VideoWorker::answerRequest(const Goal &g)
 {
     if (serveFromCache())
         return;
@@ -271,7 +270,7 @@ void Engine::Impl::answerRequest(const Goal &g)
         fallBackToNearest(g);
 }
 
-void Engine::Impl::fallBackToNearest(const Goal &g)
+void VideoWorker::fallBackToNearest(const Goal &g)
 {
     if (m_file->shrunk()) {
         // The file was cut while open: a frame past the cut is gone, and no
@@ -297,7 +296,7 @@ void Engine::Impl::fallBackToNearest(const Goal &g)
         deliver(nearest, g.serial);
 }
 
-bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
+bool VideoWorker::prefetchFor(const Goal &g, PrefetchBudget &budget)
 {
     if (budget.serial != g.serial) {
         budget.serial = g.serial;
@@ -311,12 +310,12 @@ bool Engine::Impl::prefetchFor(const Goal &g, PrefetchBudget &budget)
     return false;
 }
 
-void Engine::Impl::waitForNextRequest(const Goal &g)
+void VideoWorker::waitForNextRequest(const Goal &g)
 {
     m_box.waitForNextRequest(g.serial, m_indexSlot);
 }
 
-void Engine::Impl::videoMain()
+void VideoWorker::run()
 {
     if (!waitForFirstIndex())
         return;
