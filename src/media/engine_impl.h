@@ -41,12 +41,8 @@
 #include "video_reader.h"
 #include "video_worker.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace media {
 
@@ -106,8 +102,9 @@ public:
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
     FrameCache m_cache; // thread-safe on its own
-    // The video thread's alone while it runs (open() uses it before the
-    // threads start, close() after they ended).
+    // The video worker's while the video thread runs (open() uses it before
+    // the threads start, close() after they ended); stats() reads its
+    // atomic count of pictures.
     std::unique_ptr<VideoReader> m_reader;
 
     // The parts. Each owns its lock and the wake-ups of the threads that
