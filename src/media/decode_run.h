@@ -32,6 +32,7 @@ struct Goal
     // The lowest frame still to be shown for this request: the oldest
     // earlier target of a forward run on the way, else the target.
     int64_t firstWanted = 0;
+    int64_t previousTarget = 0; // the target before this request's
 };
 
 // The request a run began for.

@@ -4,6 +4,7 @@
 #include "engine_tuning.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace media {
 
@@ -81,6 +82,16 @@ int64_t backAnswerLead(int64_t pixels)
 {
     using namespace tuning;
     return scaledByArea(backAnswerFrames, pixels, backAnswerMinFrames);
+}
+
+bool isJump(int64_t target, int64_t previous, int64_t lead)
+{
+    return std::abs(target - previous) > lead;
+}
+
+int64_t leadForRequestBack(int64_t target, int64_t previous, int64_t lead)
+{
+    return isJump(target, previous, lead) ? 0 : lead;
 }
 
 int64_t backAnswerFrom(int64_t target, int64_t anchor, const FrameWindow &window, int64_t lead)

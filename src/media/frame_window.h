@@ -56,6 +56,17 @@ int64_t backFillFrames(int64_t pixels);
 // of `pixels` each: fewer for larger pictures, which cost more to decode.
 int64_t backAnswerLead(int64_t pixels);
 
+// A request for `target` after one for `previous` is a jump, not a step,
+// when it moves further than `lead` frames (from backAnswerLead): the frames
+// a step keeps around it are then not what the next request needs. Held keys
+// and stepping move by less than that.
+bool isJump(int64_t target, int64_t previous, int64_t lead);
+
+// The frames below `target` that a request backwards from `previous` keeps
+// on its way: `lead` for a step back, none for a jump backwards, which like a
+// jump forwards decodes only what its frame needs.
+int64_t leadForRequestBack(int64_t target, int64_t previous, int64_t lead);
+
 // Where the answer to a step back to `target` starts keeping frames: `lead`
 // frames below it (within its GOP, whose first clean frame is `anchor`, and
 // within the window), so that the steps that follow while it decodes find

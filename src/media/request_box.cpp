@@ -17,6 +17,7 @@ void RequestBox::open(FramePtr frame0)
     m_open = true;
     m_quit = false;
     m_target = 0;
+    m_previousTarget = 0;
     m_delivered = true;
     m_direction = 1;
     m_state = PlayState::Stopped;
@@ -91,6 +92,7 @@ RequestBox::Asked RequestBox::ask(int64_t n, const IndexSlot &slot, PlayQueue &q
     asked.endedPlaying = m_state == PlayState::Playing;
     if (asked.endedPlaying)
         leavePlaying(PlayState::Paused, queue);
+    m_previousTarget = m_target;
     m_target = n;
     asked.target = n;
     asked.direction = m_direction;
@@ -265,6 +267,7 @@ Goal RequestBox::goal(const IndexSlot &slot) const
     g.quit = m_quit;
     g.generation = slot.generation();
     g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.front();
+    g.previousTarget = m_previousTarget;
     return g;
 }
 

@@ -174,6 +174,8 @@ private:
     uint64_t m_serial GUARDED_BY(m_mutex) = 0;
     bool m_delivered GUARDED_BY(m_mutex) = true;
     int m_direction GUARDED_BY(m_mutex) = 1;
+    // The target before the last request: how far that request moved.
+    int64_t m_previousTarget GUARDED_BY(m_mutex) = 0;
     // Earlier targets of a forward run of requests, not yet shown, ascending. A
     // frame among them that the decoder passes on its way to m_target is shown,
     // so that the picture follows requests that come faster than frames decode

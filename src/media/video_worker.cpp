@@ -53,8 +53,9 @@ int64_t VideoWorker::answerFrom(const Goal &g) const
     if (g.direction > 0)
         return g.target;
     const FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
+    const int64_t lead = backAnswerLead(int64_t(m_info.width) * m_info.height);
     return backAnswerFrom(g.target, m_reader->startFor(g.target).anchor, w,
-        backAnswerLead(int64_t(m_info.width) * m_info.height));
+        leadForRequestBack(g.target, g.previousTarget, lead));
 }
 
 bool VideoWorker::deliver(const FramePtr &frame, uint64_t serial)
@@ -195,10 +196,13 @@ Goal VideoWorker::handOut(const FramePtr &frame, int64_t n, const Goal &g)
 
 void VideoWorker::followRequest(DecodeRange &range, const Goal &g, int64_t to)
 {
-    // Past this run's own stretch only the request's frames count: the
-    // frames on the way that nothing refers to are left out, as a seek to
-    // it would leave them out.
-    if (to > range.end)
+    // Past this run's own stretch, and within it for a jump, only the
+    // request's frames count: the frames on the way that nothing refers to
+    // are left out, as a seek to it would leave them out. What the run was
+    // prefetching around a step is kept whole: the next steps need it.
+    const bool jumped
+        = isJump(g.target, g.previousTarget, backAnswerLead(int64_t(m_info.width) * m_info.height));
+    if (to > range.end || jumped)
         m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
     range.end = std::max(range.end, to);
 }

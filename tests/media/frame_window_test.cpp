@@ -81,6 +81,36 @@ TEST(FrameWindow, StepBackAnswerKeepsFewerFramesOfLargerPictures)
     EXPECT_EQ(media::backAnswerFrom(1000, 1000, w, 48), 1000);
 }
 
+TEST(FrameWindow, OnlyAStepBackKeepsFramesBelowItsTarget)
+{
+    // A lead of 48: requests that move by up to 48 frames are steps, and a
+    // step back keeps the lead; further, they are jumps, which keep none.
+    struct Case
+    {
+        int64_t previous;
+        bool jump;
+        int64_t lead; // kept below 1000 on the way, going back
+    };
+    // clang-format off
+    const Case cases[] = {
+        { 1001, false, 48 }, // one step back
+        { 1048, false, 48 }, // steps of a held key outrunning the decoder
+        { 1000, false, 48 }, // the same frame again
+        { 1049, true,  0 },  // a jump back
+        { 1700, true,  0 },  // a long jump back
+        { 952,  false, 48 }, // a step forward
+        { 951,  true,  0 },  // a jump forward
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.previous);
+        EXPECT_EQ(media::isJump(1000, c.previous, 48), c.jump);
+        if (c.previous >= 1000) {
+            EXPECT_EQ(media::leadForRequestBack(1000, c.previous, 48), c.lead);
+        }
+    }
+}
+
 TEST(FrameWindow, StretchBehindOfLargePicturesIsShorter)
 {
     // A cache with room for 100 frames: 90 of 1080p are filled before the
