@@ -39,6 +39,7 @@ void Engine::Impl::open(const std::string &path)
     try {
         first = openVideo(path, need);
     } catch (...) {
+        m_indexBuild.reset();
         m_reader.reset();
         m_file.reset();
         m_info = {};
@@ -93,6 +94,8 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
     // Until the index is built its decoding pass may hold pictures too.
     m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
     m_plan = plan;
+    // The index is built from here on, beside the first frame's decoding.
+    m_indexBuild = std::make_unique<IndexBuild>(m_file, plan.indexThreads);
     AVFormatContext *fmt = m_reader->format();
     const AVStream *st = m_reader->stream();
     m_info = describe(*fmt, *st);
@@ -155,6 +158,8 @@ void Engine::Impl::close()
     m_indexSlot.close();
     m_playQueue.close();
     m_interrupter.abort = true;
+    if (m_indexBuild)
+        m_indexBuild->stop();
     if (m_indexThread.joinable())
         m_indexThread.join();
     if (m_videoThread.joinable())
@@ -171,6 +176,7 @@ void Engine::Impl::close()
         m_cacheNeed = {};
         m_indexBuilt = false;
     }
+    m_indexBuild.reset();
     m_reader.reset();
     m_cache.clear();
     m_path.clear();
@@ -225,7 +231,7 @@ void Engine::Impl::indexMain()
     std::string failure;
     auto provisional = [this](IndexPtr near) { m_box.publish(m_indexSlot, std::move(near)); };
     try {
-        index = buildFrameIndex(m_file, &m_interrupter, m_plan.indexThreads, provisional);
+        index = m_indexBuild->take(provisional);
     } catch (const MediaError &e) {
         // The clip stays usable as its first frame; the reason is kept.
         failure = e.what();

@@ -31,6 +31,7 @@
 #include "engine_tuning.h"
 #include "frame_cache.h"
 #include "frame_index.h"
+#include "index_build.h"
 #include "index_slot.h"
 #include "memory_plan.h"
 #include "play_clock.h"
@@ -101,6 +102,9 @@ public:
     int m_audioStream = -1;
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
+    // The exact index being built: made by open(), waited for by the index
+    // thread, told to stop and then dropped by close().
+    std::unique_ptr<IndexBuild> m_indexBuild;
     FrameCache m_cache; // thread-safe on its own
     // The video worker's while the video thread runs (open() uses it before
     // the threads start, close() after they ended); stats() reads its

@@ -61,6 +61,10 @@ void VideoReader::rewind()
 
 AvFramePtr VideoReader::firstFrame()
 {
+    // From the single-threaded decoder: a frame-threaded one gives its first
+    // picture only after as many packets as it has threads, each decoded in
+    // full (the picture is the same). The first seek chooses the decoder again.
+    useExactDecoder(true);
     m_needAnchor = false;
     m_last = -1;
     // Reading ends where a stretch without video runs too long; renewed by
