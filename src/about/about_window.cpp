@@ -4,6 +4,7 @@
 #include "elided_label.h"
 #include "errors.h"
 #include "fonts.h"
+#include "main_window.h"
 #include "maker_url.h"
 #include "message_box.h"
 #include "program_icon.h"
@@ -62,6 +63,7 @@ AboutWindow::AboutWindow()
         QStringLiteral("Q D Z [Information]"), 4905, 1215)
 {
     setWindowIcon(programIcon());
+    ownByMainWindow(*this);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kDarkBlue);
     setPalette(pal);

@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "file_drop.h"
 #include "fonts.h"
+#include "main_window.h"
 #include "message_box.h"
 #include "option_window.h"
 #include "program_icon.h"
@@ -30,6 +31,7 @@ Controller::Controller()
 {
     registerFontSubstitutes();
     setAttribute(Qt::WA_DeleteOnClose);
+    setMainWindow(this); // the About window and the message boxes are its own
     setWindowTitle(QStringLiteral("Q D V    [Controller]"));
     setWindowIcon(programIcon());
     // The layout's widths are made for a narrow Japanese UI font at 9 points.

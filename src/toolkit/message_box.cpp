@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "message_box.h"
 
+#include "main_window.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
@@ -67,6 +69,7 @@ namespace {
         box.setWindowTitle(kTitle);
         box.setModal(true);
         new EndWhenUnseen(box);
+        ownByMainWindow(box);
         auto *label = new QLabel(text, &box);
         label->setTextFormat(Qt::PlainText);
         auto *ok = new QPushButton(QStringLiteral("OK"), &box);

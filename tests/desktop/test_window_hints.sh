@@ -3,7 +3,9 @@
 # Under a real window manager (openbox, started here on the test's display and
 # stopped at the end): the hints each window gives it, read with xprop; frames
 # centred on the screen; a minimized controller back from its task bar entry;
-# and a picture of the windows and of every message box in the build folder.
+# the About window and the message boxes owned by the controller (no task bar
+# entry of their own, minimized and restored with it); and a picture of the
+# windows and of every message box in the build folder.
 # Skipped where openbox is missing or another window manager runs.
 QDV="$1"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
@@ -66,21 +68,58 @@ frame_centred() {
     [ $((cx - sw / 2)) -ge -1 ] && [ $((cx - sw / 2)) -le 1 ] && [ $((cy - sh / 2)) -ge -1 ] \
         && [ $((cy - sh / 2)) -le 1 ] || fail "$2: frame centre $cx,$cy, screen centre $((sw / 2)),$((sh / 2))"
 }
+# Fails unless the window belongs to the controller: transient for it, left
+# out of task bars, and asking for no minimize and no maximize (the Motif
+# functions; openbox takes only the maximize from them and keeps minimize on
+# every dialog, minimizing the controller along with it: see below).
+owned_by_controller() {
+    local id="$1" what="$2" functions
+    xprop -id "$id" WM_TRANSIENT_FOR | grep -q "# $(printf '0x%x' "$CTRL_ID")$" \
+        || fail "$what is not transient for the controller"
+    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "$what has a task bar entry"
+    functions=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | cut -d, -f2)
+    [ -n "$functions" ] || fail "$what gives no Motif hints"
+    [ $((functions & 0x19)) = 0 ] || fail "$what asks for minimize or maximize (Motif functions $functions)"
+}
+# Minimizes window ID as its title bar's button does, and fails unless the
+# controller went with it (so nothing is hidden without a task bar entry) and
+# the controller's task bar entry brings the controller back, active.
+minimized_with_controller() {
+    local id="$1" what="$2" active=""
+    xdotool windowminimize "$id"
+    wait_wm_state "$CTRL_ID" has _NET_WM_STATE_HIDDEN || fail "minimizing $what left the controller on screen"
+    xdotool windowactivate --sync "$CTRL_ID" 2>/dev/null
+    wait_wm_state "$CTRL_ID" lacks _NET_WM_STATE_HIDDEN || fail "the controller did not come back after $what"
+    for _ in $(seq 30); do # activation follows the restore
+        active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
+        [ "$active" = "$(printf '0x%x' "$CTRL_ID")" ] && break
+        sleep 0.1
+    done
+    [ "$active" = "$(printf '0x%x' "$CTRL_ID")" ] || fail "the controller back after $what is not active"
+    sleep 0.5 # the window manager's restore animation, before the next click
+}
 # A message box: a dialog of one size, no maximize, wide enough that the
 # title bar keeps room for "QDV" beside the icon and the three boxes (with
 # openbox's default theme a box of 125 pixels shows "...", one of 149 "QDV").
+# Owned by the controller, unless OWNER is "none" (the box of a second copy,
+# which comes before that copy's controller and keeps its own entry).
 # Takes its picture, then OK.
 check_box() {
-    wait_windows "$BOX" 1 10 || fail "no message box for $1"
-    local box
+    local name="$1" owner="${2:-controller}" box
+    wait_windows "$BOX" 1 10 || fail "no message box for $name"
     box=$(windows_named "$BOX" | head -n 1)
     sleep 0.3
-    [ "$(window_type "$box")" = _NET_WM_WINDOW_TYPE_DIALOG ] || fail "box $1 is no dialog"
-    fixed_size "$box" "box $1"
-    lacks_actions "$box" "box $1" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+    [ "$(window_type "$box")" = _NET_WM_WINDOW_TYPE_DIALOG ] || fail "box $name is no dialog"
+    fixed_size "$box" "box $name"
+    lacks_actions "$box" "box $name" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+    if [ "$owner" = controller ]; then
+        owned_by_controller "$box" "box $name"
+    else
+        xprop -id "$box" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "box $name has no task bar entry"
+    fi
     eval "$(xdotool getwindowgeometry --shell "$box")"
-    [ "$WIDTH" -ge 149 ] || fail "box $1 is only $WIDTH pixels wide"
-    import -window root "$OUT/box_$1.png"
+    [ "$WIDTH" -ge 149 ] || fail "box $name is only $WIDTH pixels wide"
+    import -window root "$OUT/box_$name.png"
     click_box_ok
 }
 
@@ -111,20 +150,22 @@ frame_centred "$OPTION_ID" "option window"
 [ "$(window_type "$ABOUT_ID")" = _NET_WM_WINDOW_TYPE_DIALOG ] || fail "the About window is no dialog"
 fixed_size "$ABOUT_ID" "About window"
 lacks_actions "$ABOUT_ID" "About window" MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE
+owned_by_controller "$ABOUT_ID" "the About window"
 frame_centred "$ABOUT_ID" "About window"
 import -window root "$OUT/wm_windows.png"
-# The About window has no task bar entry: minimized, "info" brings it back.
-xdotool windowminimize --sync "$ABOUT_ID"
-wait_wm_state "$ABOUT_ID" has _NET_WM_STATE_HIDDEN || fail "the About window did not minimize"
+# The About window has no task bar entry: minimized, it takes the controller
+# along, and both come back from the controller's entry.
+minimized_with_controller "$ABOUT_ID" "the About window"
+wait_wm_state "$ABOUT_ID" lacks _NET_WM_STATE_HIDDEN || fail "the About window did not come back with the controller"
+# And "info" brings it to the front, active.
 click_twips "$CTRL_ID" 5947 1777 # "info"
-wait_wm_state "$ABOUT_ID" lacks _NET_WM_STATE_HIDDEN || fail "info did not bring the About window back"
 active=""
 for _ in $(seq 30); do # activation follows the restore
     active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
     [ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] && break
     sleep 0.1
 done
-[ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] || fail "the About window brought back is not the active window"
+[ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] || fail "info did not make the About window active"
 xdotool windowclose "$OPTION_ID"
 xdotool windowclose "$ABOUT_ID"
 
@@ -133,7 +174,7 @@ xdotool windowclose "$ABOUT_ID"
 "$QDV" >"$OUT/qdv-hints-second.log" 2>&1 &
 second=$!
 PIDS+=("$second")
-check_box already
+check_box already none
 wait_windows "$CTRL" 2 15 || fail "the second copy did not go on after OK"
 kill "$second"
 wait_exit "$second" 10 || fail "the second copy did not end"
@@ -146,6 +187,13 @@ check_box start_of_file
 xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
 xdotool type "500"
 check_box end_of_file
+# A box minimized goes with the controller and is answered (it only informs,
+# and nobody sees it); the controller comes back from its entry and works on.
+xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
+xdotool type "600"
+wait_windows "$BOX" 1 10 || fail "no second end of file box"
+minimized_with_controller "$(windows_named "$BOX" | head -n 1)" "a message box"
+wait_no_windows "$BOX" 5 || fail "the minimized box was not answered"
 xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
 xdotool type "xyz"
 click_twips "$CTRL_ID" 5107 787 # "timer play"

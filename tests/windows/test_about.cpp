@@ -2,6 +2,7 @@
 // The About window: the user's name, the registry lookups that find the system
 // information tool, starting it, and the link.
 #include "about_window.h"
+#include "controller.h"
 #include "elided_label.h"
 #include "maker_url.h"
 #include "registry.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <map>
 #include <pwd.h>
 #include <unistd.h>
@@ -92,6 +94,8 @@ private slots:
     void longLinkKeepsBothEnds();
     void linkFindsTheReadme();
     void okAndEscapeClose();
+    void ownedByTheControllerOnScreen_data();
+    void ownedByTheControllerOnScreen();
 
 private:
     void setUp() override;
@@ -353,6 +357,29 @@ void TestAbout::okAndEscapeClose()
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(!windows::aboutExists());
+}
+
+void TestAbout::ownedByTheControllerOnScreen_data()
+{
+    QTest::addColumn<bool>("controllerShown");
+    QTest::newRow("controller on screen") << true;
+    QTest::newRow("controller not shown") << false;
+}
+
+// Shown while the controller is on screen, the window is transient for it (a
+// window manager keeps it above the controller and out of the task bar); with
+// no controller on screen it stays a window of its own.
+void TestAbout::ownedByTheControllerOnScreen()
+{
+    QFETCH(bool, controllerShown);
+    Controller &controller = windows::controller();
+    controller.setVisible(controllerShown);
+    AboutWindow &about = windows::about();
+    about.show();
+    QWindow *owner = about.windowHandle()->transientParent();
+    windows::unloadAbout();
+    controller.hide();
+    QCOMPARE(owner, controllerShown ? controller.windowHandle() : nullptr);
 }
 
 QTEST_MAIN(TestAbout)

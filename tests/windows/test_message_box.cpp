@@ -2,7 +2,9 @@
 // The program's message box as the user sees it: title "QDV", the one line of
 // text in full, a plain "OK" button without an icon, and wide enough that a
 // title bar with an icon and three boxes beside the title still shows "QDV".
+#include "controller.h"
 #include "message_box.h"
+#include "windows.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 using namespace qdv;
 
@@ -26,6 +29,8 @@ private slots:
     void boxAsShown_data();
     void boxAsShown();
     void minimizedBoxEndsItsModality();
+    void ownedByTheControllerOnScreen_data();
+    void ownedByTheControllerOnScreen();
 };
 
 void TestMessageBox::boxAsShown_data()
@@ -107,6 +112,38 @@ void TestMessageBox::minimizedBoxEndsItsModality()
     returned = true;
     QVERIFY2(!closedByTheFallback, "the minimized box stayed modal");
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMessageBox::ownedByTheControllerOnScreen_data()
+{
+    QTest::addColumn<bool>("controllerShown");
+    QTest::newRow("controller on screen") << true;
+    // As for "already!", which comes before the controller is shown.
+    QTest::newRow("controller not shown") << false;
+}
+
+// A box shown while the controller is on screen is transient for it: a window
+// manager keeps it above the controller and out of the task bar. With no
+// controller on screen it is a window of its own, which a task bar lists.
+void TestMessageBox::ownedByTheControllerOnScreen()
+{
+    QFETCH(bool, controllerShown);
+    Controller &controller = windows::controller();
+    controller.setVisible(controllerShown);
+    bool seen = false;
+    QWindow *owner = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = true;
+        owner = box->windowHandle()->transientParent();
+        box->accept();
+    });
+    messageBox(QStringLiteral("end of file!"));
+    controller.hide();
+    QVERIFY(seen);
+    QCOMPARE(owner, controllerShown ? controller.windowHandle() : nullptr);
 }
 
 QTEST_MAIN(TestMessageBox)
