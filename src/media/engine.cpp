@@ -59,7 +59,8 @@ void Engine::Impl::open(const std::string &path)
     m_indexThread = std::thread([this] { indexMain(); });
     m_videoThread = std::thread([this] { videoMain(); });
     m_deliveryThread = std::thread([this] { deliveryMain(); });
-    m_presentThread = std::thread([this] { presentMain(); });
+    m_presentThread
+        = std::thread([this] { Presenter(m_box, m_indexSlot, m_playQueue, m_clock).run(); });
 }
 
 AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)

@@ -11,6 +11,7 @@
 //                                 any reads
 //   play queue    play_queue.h    video fills; presentation shows  its own
 //   play clock    play_clock.h    caller starts; any reads         its own
+//   presenter     presenter.h     presentation thread only         none (no state)
 //   sound         sound.h         caller; its audio thread         its own
 //   frame cache   frame_cache.h   all                              its own
 //   video worker  video_worker.h  video thread only (with the      none (owned)
@@ -36,6 +37,7 @@
 #include "memory_plan.h"
 #include "play_clock.h"
 #include "play_queue.h"
+#include "presenter.h"
 #include "request_box.h"
 #include "sound.h"
 #include "thread_annotations.h"
@@ -83,10 +85,6 @@ public:
     // Delivery thread: answers a request from the cache at once, even while
     // the video thread is busy decoding.
     void deliveryMain();
-    // Presentation thread: shows the frames playback has queued, each when
-    // the clock reaches its time (playback.cpp).
-    void presentMain();
-    void showPlayed(uint64_t serial, const FramePtr &frame);
 
     // Set in open() before the threads start, constant until close() has
     // joined them: written on the caller's thread only while no engine

@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine_impl.h"
+#include "video_worker.h"
 
+#include "engine_tuning.h"
 #include "play_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace media {
 
+using SteadyClock = std::chrono::steady_clock;
+
 // Playback. The video thread decodes the frames in order and queues them,
-// decoding ahead while the queue is full; the presentation thread shows each
+// decoding ahead while the queue is full; the presentation thread (the
+// presenter, presenter.h) shows each
 // when the clock reaches its time, so that a decode that blocks for a while
 // (a frame thread waiting on its references) does not make frames late.
 // Frames already late are dropped, on either side of the queue.
@@ -130,22 +135,6 @@ bool VideoWorker::waitForRoom(PlayRun &run)
             return true;
     }
     return false;
-}
-
-void Engine::Impl::showPlayed(uint64_t serial, const FramePtr &frame)
-{
-    const bool shown = m_box.deliver(frame, serial, RequestBox::Answer::Played, 0, {}, m_indexSlot);
-    m_box.countShown(shown);
-    m_playQueue.shown();
-}
-
-void Engine::Impl::presentMain()
-{
-    while (!m_playQueue.closed()) {
-        uint64_t serial = 0;
-        if (FramePtr frame = m_playQueue.takeDue(m_clock, serial))
-            showPlayed(serial, frame);
-    }
 }
 
 void VideoWorker::playMain(uint64_t serial)
