@@ -12,7 +12,6 @@
 // the run starts again as a user pressing again would: release, go to the
 // other end where needed, press again.
 #include "controller.h"
-#include "display.h"
 #include "message_box.h"
 #include "video_player.h"
 #include "video_surface.h"
@@ -173,9 +172,9 @@ int main(int argc, char **argv)
         = mode->mode == Mode::Back || mode->mode == Mode::TimerBack || mode->mode == Mode::KeyBack;
     const bool byKey = mode->mode == Mode::KeyFwd || mode->mode == Mode::KeyBack;
 
-    Controller &c = windows::controller();
+    auto &c = static_cast<Controller &>(windows::controller());
     c.show();
-    DisplayWindow &d = windows::wmp();
+    AbstractDisplayWindow &d = windows::wmp();
     auto *player = dynamic_cast<VideoPlayer *>(&d.MediaPlayer1());
     if (!player) {
         std::fprintf(stderr, "bench_hold: not the real player\n");

@@ -7,7 +7,6 @@
 // Each drag starts at a random place, moves the thumb every 16 ms (a mouse's
 // pace) at the given speed in frames per second, and lets go.
 #include "controller.h"
-#include "display.h"
 #include "message_box.h"
 #include "video_player.h"
 #include "windows.h"
@@ -63,9 +62,9 @@ int main(int argc, char **argv)
     const double speed = argc > 4 ? std::max(1.0, atof(argv[4])) : 150;
 
     setMessageBoxHandler([](const QString &) {});
-    Controller &c = windows::controller();
+    auto &c = static_cast<Controller &>(windows::controller());
     c.show();
-    DisplayWindow &d = windows::wmp();
+    AbstractDisplayWindow &d = windows::wmp();
     auto *player = dynamic_cast<VideoPlayer *>(&d.MediaPlayer1());
     if (!player)
         return 1;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_drop.h"
 
-#include "controller.h"
 #include "windows.h"
 
 #include <QCoreApplication>

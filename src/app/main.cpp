@@ -21,7 +21,9 @@ int main(int argc, char *argv[])
     // The windows decide when the program ends: the controller's close ends it.
     app.setQuitOnLastWindowClosed(false);
 
-    qdv::Controller &controller = qdv::windows::controller();
+    // The program knows the controller as its own class; the windows know it
+    // only as the registry's AbstractController.
+    auto &controller = static_cast<qdv::Controller &>(qdv::windows::controller());
     QObject::connect(&controller, &QObject::destroyed, &app, &QCoreApplication::quit);
     controller.Form_Load();
     controller.show();

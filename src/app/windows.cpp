@@ -4,6 +4,7 @@
 #include "about_window.h"
 #include "controller.h"
 #include "display.h"
+#include "file_drop.h"
 #include "gaps_window.h"
 #include "option_window.h"
 #include "player_factory.h"
@@ -18,15 +19,20 @@ namespace {
     template<typename Window>
     struct Slot
     {
-        QPointer<Window> window;
+        QPointer<Window> window {};
+        // The controller and the display window take files dropped on them.
+        bool takesDrops = false;
 
         bool exists() const { return !window.isNull(); }
 
         template<typename... Args>
         Window &get(Args &&...args)
         {
-            if (!window)
+            if (!window) {
                 window = new Window(std::forward<Args>(args)...);
+                if (takesDrops)
+                    acceptFileDrops(window);
+            }
             return *window;
         }
 
@@ -47,8 +53,8 @@ namespace {
         }
     };
 
-    Slot<Controller> s_controller;
-    Slot<DisplayWindow> s_wmp;
+    Slot<Controller> s_controller { .takesDrops = true };
+    Slot<DisplayWindow> s_wmp { .takesDrops = true };
     Slot<OptionWindow> s_wmpcontroller;
     Slot<AboutWindow> s_about;
     Slot<GapsWindow> s_gaps;
@@ -73,23 +79,23 @@ namespace {
 
 } // namespace
 
-Controller &controller()
+AbstractController &controller()
 {
     return s_controller.get();
 }
-DisplayWindow &wmp()
+AbstractDisplayWindow &wmp()
 {
     return s_wmp.get(playerFactory());
 }
-OptionWindow &wmpcontroller()
+QWidget &wmpcontroller()
 {
     return s_wmpcontroller.get();
 }
-AboutWindow &about()
+QWidget &about()
 {
     return s_about.get();
 }
-GapsWindow &gaps()
+AbstractGapsWindow &gaps()
 {
     return s_gaps.get();
 }

@@ -1,15 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controller.h"
 
-#include "about_window.h"
 #include "centring.h"
-#include "display.h"
 #include "errors.h"
-#include "file_drop.h"
 #include "fonts.h"
 #include "main_window.h"
 #include "message_box.h"
-#include "option_window.h"
 #include "program_icon.h"
 #include "show_to_front.h"
 #include "single_instance.h"
@@ -25,7 +21,7 @@ Controller::Controller()
     // A main window with a fixed dialog frame: close box only. Not a dialog of
     // its own program: those lack a task bar entry, and a controller minimized
     // by the window manager must stay reachable.
-    : QWidget(nullptr,
+    : AbstractController(nullptr,
         Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
             | Qt::MSWindowsFixedSizeDialogHint)
 {
@@ -39,7 +35,6 @@ Controller::Controller()
     buildLayout();
     connectHandlers();
     centreWhenFirstShown(*this);
-    acceptFileDrops(this);
     // The status poll runs from the window's creation to its destruction.
     Timer2.start();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "abstract_controller.h"
 #include "common_dialog.h"
 #include "image_control.h"
 #include "tray_icon.h"
@@ -24,7 +25,7 @@ class Player;
 // in the slider, toggle states in button captions. The handlers keep the names
 // of the controls and events they serve; writes to a text or to the slider's
 // value run that control's Change handler inside the write, only on a change.
-class Controller : public QWidget
+class Controller : public AbstractController
 {
     Q_OBJECT
 public:
@@ -45,11 +46,16 @@ public:
     void Image5_DblClick();
     void opendlg_Click();
     void Timer2_Timer();
-    void fitDisplayWindow();
     // The one way a movie the user chose is opened: its full path goes into
     // ofilename, the player opens it and the display window is shown; a file
     // the player refuses is reported with the player's reason.
-    void openChosenFile(const QString &path);
+    void openChosenFile(const QString &path) override;
+
+    // What the display window's player tells (transport_poll.cpp).
+    void playbackEnded() override;
+    void clipLoaded() override;
+    void setFileName(const QString &text) override;
+    void setFileNameTip(const QString &tip) override;
 
     // The stay-on-top and player-controls toggles.
     void showtop_Click();
@@ -67,10 +73,10 @@ public:
 
     // The keys that step, play and jump, in this window and in the display
     // window (keys.cpp): true when the key was one of them and was handled.
-    bool frameKey(QKeyEvent *event);
+    bool frameKey(QKeyEvent *event) override;
     // Goes to frame n of the clip at `path` as a move of the slider there
     // would, when that clip is the one open (a row of the list of gaps).
-    void goToFrame(qint64 frame, const QString &path);
+    void goToFrame(qint64 frame, const QString &path) override;
     // While the slider's thumb is dragged: shows the frame at its position.
     void Slider1_Scroll(int value);
 
@@ -89,11 +95,14 @@ public:
     void followPlayback();
     // The open clip's file was cut short while it was read: one box says so,
     // and timed stepping waits while it is open.
-    void reportChangedFile(const QString &path);
+    void reportChangedFile(const QString &path) override;
 
     // The unit changed: the slider and the position text name the same moment
     // in the new unit. The lengths are the clip's in the old and the new unit.
     void keepMomentInNewUnit(double lengthBefore, double lengthAfter);
+    // The option window switched the unit: the labels name it, the moment is kept.
+    void unitChanged(const QString &unit, double lengthBefore, double lengthAfter) override;
+    CommonDialog &commonDialog() override { return dlgCommonDialog; }
 
     // The controls, named as in the layout; each says what it is.
     QPushButton *Command4 = nullptr; // "hide controls" / "show controls": the player's own controls

@@ -238,6 +238,14 @@ void Controller::notePlayback()
 // once: a step then goes on from the picture the user sees. The writes run no
 // handlers (the player is already there); while no playback has happened since
 // the last step nothing changes, so the position text stays one step ahead.
+void Controller::unitChanged(const QString &unit, double lengthBefore, double lengthAfter)
+{
+    Label13->setText(unit);
+    Label3->setText(QStringLiteral("current position ") + unit);
+    Label4->setText(QStringLiteral("all ") + unit);
+    keepMomentInNewUnit(lengthBefore, lengthAfter);
+}
+
 void Controller::followPlayback()
 {
     if (!m_playedSinceStep)

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controller.h"
 
-#include "display.h"
 #include "errors.h"
 #include "player.h"
 #include "topmost.h"

@@ -2,7 +2,6 @@
 #include "controller.h"
 
 #include "conversions.h"
-#include "display.h"
 #include "errors.h"
 #include "message_box.h"
 #include "player.h"
@@ -91,7 +90,7 @@ void Controller::openChosenFile(const QString &path)
         // Sized for the new clip before it is first placed on screen.
         if (dispstyle->checkState() == Qt::Checked) {
             try {
-                fitDisplayWindow();
+                windows::wmp().fitToPlayer();
             } catch (const std::exception &error) {
                 endHandler(__func__, error);
             }
@@ -135,12 +134,33 @@ void Controller::reportChangedFile(const QString &path)
     showStepMessage(text.simplified()); // a name may hold line breaks: the box shows one line
 }
 
-// The display window's outer size follows the player's, bars and title bar included.
-void Controller::fitDisplayWindow()
+void Controller::playbackEnded()
 {
-    DisplayWindow &display = windows::wmp();
-    display.setWidth(float(player().width() + display.HScroll1.height()));
-    display.setHeight(float(player().height() + display.VScroll1.width() + 398));
+    CurrentPosition->setText(convert::intToText(0));
+    Label2->setText(QStringLiteral("stop"));
+    followPlayback(); // the slider takes the last frame, on screen now
+}
+
+void Controller::clipLoaded()
+{
+    Label2->setText(QStringLiteral("loading"));
+    Label2->setText(QStringLiteral("play"));
+    timerplay->setEnabled(true);
+    Command2->setEnabled(true);
+    nextf->setEnabled(true);
+    backf->setEnabled(true);
+    Slider1->setEnabled(true);
+    slidervalue->setEnabled(true);
+}
+
+void Controller::setFileName(const QString &text)
+{
+    ofilename->setText(text);
+}
+
+void Controller::setFileNameTip(const QString &tip)
+{
+    ofilename->setToolTip(tip);
 }
 
 void Controller::Timer2_Timer()
@@ -149,7 +169,7 @@ void Controller::Timer2_Timer()
         CurrentPosition->setText(doubleToText(player().currentPosition()));
         selectionend->setText(doubleToText(player().selectionEnd()));
         if (dispstyle->checkState() == Qt::Checked)
-            fitDisplayWindow();
+            windows::wmp().fitToPlayer();
         switch (doubleToInt16(player().playState())) {
         case 1:
             Label2->setText(QStringLiteral("pause"));

@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display.h"
 
-#include "controller.h"
 #include "conversions.h"
 #include "errors.h"
-#include "file_drop.h"
 #include "program_icon.h"
 #include "twips.h"
 
@@ -35,7 +33,7 @@ using convert::doubleToInt16;
 using convert::truth;
 
 DisplayWindow::DisplayWindow(const PlayerFactory &factory)
-    : QWidget(nullptr)
+    : AbstractDisplayWindow(nullptr)
     , Picture1(new QWidget(this), 0, 0, 4455, 3855)
     , VScroll1(new QScrollBar(Qt::Vertical, this), 4440, 120, 300, 4095)
     , HScroll1(new QScrollBar(Qt::Horizontal, this), 0, 3840, 4695, 300)
@@ -48,7 +46,6 @@ DisplayWindow::DisplayWindow(const PlayerFactory &factory)
     setPalette(black);
     setAutoFillBackground(true);
     setGeometry(twips::rect(60, 345, 5580, 4080));
-    acceptFileDrops(this);
 
     Picture1.widget()->setPalette(black);
     Picture1.widget()->setAutoFillBackground(true);
@@ -111,6 +108,14 @@ float DisplayWindow::ScaleHeight() const
     return twips::fromPixels(height());
 }
 
+// The controller's "set display style": the outer size the player's, the
+// bars and the title bar's twips added.
+void DisplayWindow::fitToPlayer()
+{
+    setWidth(float(m_player->width() + HScroll1.height()));
+    setHeight(float(m_player->height() + VScroll1.width() + 398));
+}
+
 // The outer size written is a wish: the window takes it as far as its room
 // allows (the available area of the screen beside the controller) and shows
 // the rest of the player through its scroll bars.
@@ -157,7 +162,7 @@ QRect DisplayWindow::controllerFrame() const
 {
     if (!windows::controllerExists())
         return {};
-    const Controller &c = windows::controller();
+    const QWidget &c = windows::controller();
     if (!c.isVisible() || c.isMinimized())
         return {};
     const QRect frame = c.frameGeometry();
@@ -171,7 +176,7 @@ QSize DisplayWindow::frameAllowance() const
     const QSize own = frameExtra();
     if (own.width() > 0 || own.height() > 0 || !windows::controllerExists())
         return own;
-    const Controller &c = windows::controller();
+    const QWidget &c = windows::controller();
     if (!c.isVisible())
         return own;
     const QSize controllers = c.frameGeometry().size() - c.size();
@@ -255,7 +260,7 @@ void DisplayWindow::placeBesideController(bool mapped)
         return;
     const QSize wanted = wantedFrame();
     if (!controller.isEmpty() && !placement::fitsBeside(available, controller, wanted)) {
-        Controller &c = windows::controller();
+        QWidget &c = windows::controller();
         stopCentring(c);
         const QPoint offset = c.frameGeometry() != c.geometry()
             ? c.geometry().topLeft() - c.frameGeometry().topLeft()
@@ -337,9 +342,9 @@ void DisplayWindow::closeEvent(QCloseEvent *event)
     Timer1.stop();
     windows::forget(this);
     if (windows::controllerExists()) {
-        QLineEdit *name = windows::controller().ofilename;
-        name->setText(QStringLiteral("no file"));
-        name->setToolTip(QString());
+        AbstractController &c = windows::controller();
+        c.setFileName(QStringLiteral("no file"));
+        c.setFileNameTip(QString());
     }
     event->accept();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "abstract_display_window.h"
 #include "twips_control.h"
 #include "windows.h"
 
@@ -15,14 +16,14 @@ namespace qdv {
 // The display window: hosts the player in Picture1, keeps it centred and shows
 // scroll bars when the player is larger than the client area. All geometry is
 // in twips.
-class DisplayWindow : public QWidget
+class DisplayWindow : public AbstractDisplayWindow
 {
     Q_OBJECT
 public:
     explicit DisplayWindow(const PlayerFactory &factory);
     ~DisplayWindow() override;
 
-    Player &MediaPlayer1() { return *m_player; }
+    Player &MediaPlayer1() override { return *m_player; }
 
     // Outer size (frame and title bar included) and client size.
     float Width() const;
@@ -32,6 +33,9 @@ public:
     // Writing the outer size runs Form_Resize inside the write when the size changes.
     void setWidth(float twips);
     void setHeight(float twips);
+
+    // The outer size written from the player's, bars and title bar included.
+    void fitToPlayer() override;
 
     void Form_Resize();
     void recalcdisplay();
@@ -43,10 +47,10 @@ public:
     void MediaPlayer1_EndOfStream(int result);
     void MediaPlayer1_NewStream();
     void MediaPlayer1_FileChanged();
-    void ShowFileName(const QString &path);
+    void ShowFileName(const QString &path) override;
 
     // Picture1's background colour as &H00BBGGRR&.
-    void setPicture1BackColor(std::int32_t color);
+    void setPicture1BackColor(std::int32_t color) override;
 
     // The picture's context menu (frame_menu.cpp), made on first use.
     QMenu &frameMenu();

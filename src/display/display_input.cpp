@@ -2,7 +2,6 @@
 // The display window's keys and its picture's context menu. The keys are the
 // controller's: they run its step, play and slider handlers, so stepping here
 // leaves the controller's controls as its buttons would.
-#include "controller.h"
 #include "display.h"
 #include "errors.h"
 

@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "controller.h"
-#include "conversions.h"
 #include "display.h"
 #include "errors.h"
 
@@ -13,10 +11,7 @@ namespace qdv {
 void DisplayWindow::MediaPlayer1_EndOfStream(int)
 {
     try {
-        Controller &c = windows::controller();
-        c.CurrentPosition->setText(convert::intToText(0));
-        c.Label2->setText(QStringLiteral("stop"));
-        c.followPlayback(); // the slider takes the last frame, on screen now
+        windows::controller().playbackEnded();
     } catch (const std::exception &error) {
         endHandler(__func__, error);
     }
@@ -26,16 +21,9 @@ void DisplayWindow::MediaPlayer1_NewStream()
 {
     try {
         recalcdisplay();
-        Controller &c = windows::controller();
-        c.Label2->setText(QStringLiteral("loading"));
-        c.Label2->setText(QStringLiteral("play"));
-        c.timerplay->setEnabled(true);
-        c.Command2->setEnabled(true);
-        c.nextf->setEnabled(true);
-        c.backf->setEnabled(true);
-        c.Slider1->setEnabled(true);
-        c.slidervalue->setEnabled(true);
-        c.ofilename->setToolTip(m_player->mediaInfoString(Player::ClipPath));
+        AbstractController &c = windows::controller();
+        c.clipLoaded();
+        c.setFileNameTip(m_player->mediaInfoString(Player::ClipPath));
         ShowFileName(m_player->mediaInfoString(Player::ClipPath));
     } catch (const std::exception &) {
         // what was done stays
@@ -55,10 +43,10 @@ void DisplayWindow::MediaPlayer1_FileChanged()
 // found by a backward scan whose counter is a 16-bit number.
 void DisplayWindow::ShowFileName(const QString &path)
 {
-    QLineEdit *box = windows::controller().ofilename;
+    AbstractController &box = windows::controller();
     try {
         if (path.isEmpty()) {
-            box->setText(QStringLiteral("no file"));
+            box.setFileName(QStringLiteral("no file"));
             return;
         }
         const QChar separator = QDir::separator();
@@ -74,9 +62,9 @@ void DisplayWindow::ShowFileName(const QString &path)
                 break;
             }
         }
-        box->setText(result);
+        box.setFileName(result);
     } catch (const std::exception &) {
-        box->setText(QStringLiteral("no file"));
+        box.setFileName(QStringLiteral("no file"));
     }
 }
 

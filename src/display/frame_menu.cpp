@@ -5,7 +5,6 @@
 #include "errors.h"
 
 #include "frame_saving.h"
-#include "gaps_window.h"
 #include "show_to_front.h"
 #include "video_frame.h"
 #include "windows.h"
@@ -64,7 +63,7 @@ QMenu &DisplayWindow::frameMenu()
     on("copyFrame", [](const media::VideoFrame &frame) { frame_saving::copyPicture(frame); });
     on("copyPosition", [](const media::VideoFrame &frame) { frame_saving::copyPosition(frame); });
     on("showGaps", [this](const media::VideoFrame &) {
-        GapsWindow &list = windows::gaps();
+        AbstractGapsWindow &list = windows::gaps();
         list.showGapsOf(m_player->mediaInfoString(Player::ClipPath));
         showToFront(list);
     });

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gaps_window.h"
 
-#include "controller.h"
 #include "errors.h"
 #include "gap_scan.h"
 #include "program_icon.h"
@@ -41,7 +40,7 @@ namespace {
 } // namespace
 
 GapsWindow::GapsWindow()
-    : QWidget(nullptr, Qt::Window)
+    : AbstractGapsWindow(nullptr, Qt::Window)
     , m_status(new QLabel(this))
     , m_progress(new QProgressBar(this))
     , m_list(new QTreeWidget(this))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "abstract_gaps_window.h"
 #include "frame_gaps.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class GapScan;
 // found in the background with a progress bar. A double click on a row goes
 // to its frame through the controller. A window of its own, reached through
 // the window registry; its close box destroys it and stops its scan.
-class GapsWindow : public QWidget
+class GapsWindow : public AbstractGapsWindow
 {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ public:
 
     // Lists the gaps of the clip at `path`; a scan of the same clip already
     // made or running is kept.
-    void showGapsOf(const QString &path);
+    void showGapsOf(const QString &path) override;
 
     // For tests: the rows shown, the scan's state.
     QTreeWidget *list() const { return m_list; }

@@ -2,9 +2,8 @@
 #include "option_window.h"
 
 #include "caption_button.h"
+#include "common_dialog.h"
 
-#include "controller.h"
-#include "display.h"
 #include "player.h"
 #include "twips.h"
 #include "windows.h"
@@ -113,12 +112,8 @@ void OptionWindow::switchUnit(int displayMode)
         QPushButton *other = displayMode == Player::Frames ? wmptime : wmpframes;
         clicked->hide();
         other->show();
-        Controller &c = windows::controller();
-        const QString u = QString::fromLatin1(unit.unit);
-        c.Label13->setText(u);
-        c.Label3->setText(QStringLiteral("current position ") + u);
-        c.Label4->setText(QStringLiteral("all ") + u);
-        c.keepMomentInNewUnit(lengthBefore, lengthOf(player));
+        windows::controller().unitChanged(
+            QString::fromLatin1(unit.unit), lengthBefore, lengthOf(player));
     } catch (const std::exception &) {
         // ends at the failing step; what was done stays
     }
@@ -136,7 +131,7 @@ void OptionWindow::wmptime_Click()
 
 void OptionWindow::Command1_Click()
 {
-    CommonDialog &dialog = windows::controller().dlgCommonDialog;
+    CommonDialog &dialog = windows::controller().commonDialog();
     dialog.CancelError = true;
     try {
         dialog.ShowColor();

@@ -67,7 +67,7 @@ void TestChangedFile::setUp()
             = m_tickedUnderBox || (c->Slider1->value() != before && c->Slider1->maximum() == max);
     };
     c->show();
-    m_player = dynamic_cast<VideoPlayer *>(&windows::wmp().MediaPlayer1());
+    m_player = dynamic_cast<VideoPlayer *>(&test::wmp().MediaPlayer1());
     QVERIFY(m_player);
 }
 

@@ -87,7 +87,7 @@ void TestFrameTools::initTestCase()
 void TestFrameTools::setUp()
 {
     c->show();
-    m_player = dynamic_cast<VideoPlayer *>(&windows::wmp().MediaPlayer1());
+    m_player = dynamic_cast<VideoPlayer *>(&test::wmp().MediaPlayer1());
     QVERIFY(m_player);
 }
 
@@ -141,7 +141,7 @@ QStringList TestFrameTools::toolGaps(const QString &path)
 
 QAction *TestFrameTools::menuAction(const char *name)
 {
-    return windows::wmp().frameMenu().findChild<QAction *>(QLatin1String(name));
+    return test::wmp().frameMenu().findChild<QAction *>(QLatin1String(name));
 }
 
 // The same bytes as the tool's for that frame, under the offered name.
@@ -247,7 +247,7 @@ void TestFrameTools::dragShowsPassedFramesAndLandsOnRelease()
     QSet<qint64> passed { 5 };
     QList<qint64> painted;
     connect(m_player, &VideoPlayer::framePainted, this, [&](qint64 index) { painted << index; });
-    windows::wmp().show();
+    test::wmp().show();
     c->Slider1->setSliderDown(true);
     for (int at = 10; at <= 250; at += 12) {
         passed.insert(at);
@@ -270,7 +270,7 @@ void TestFrameTools::gapsWindowListsTheToolsRowsAndGoesToThem()
     open(clip("gaps.mp4"));
     menuAction("showGaps")->trigger();
     QVERIFY(windows::gapsExists());
-    GapsWindow &list = windows::gaps();
+    GapsWindow &list = test::gaps();
     // Stepping goes on while the list is made.
     c->nextf_Click();
     QVERIFY(waitShown(1));

@@ -1,15 +1,39 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_test_fixture.h"
 
+#include "about_window.h"
 #include "common_dialog.h"
 #include "controller.h"
 #include "display.h"
+#include "gaps_window.h"
 #include "message_box.h"
+#include "option_window.h"
 #include "windows.h"
 
 #include <QCoreApplication>
 
 namespace qdv::test {
+
+Controller &controller()
+{
+    return static_cast<Controller &>(windows::controller());
+}
+DisplayWindow &wmp()
+{
+    return static_cast<DisplayWindow &>(windows::wmp());
+}
+OptionWindow &wmpcontroller()
+{
+    return dynamic_cast<OptionWindow &>(windows::wmpcontroller());
+}
+AboutWindow &about()
+{
+    return dynamic_cast<AboutWindow &>(windows::about());
+}
+GapsWindow &gaps()
+{
+    return static_cast<GapsWindow &>(windows::gaps());
+}
 
 WindowTestEnv::WindowTestEnv(bool realPlayer)
 {
@@ -57,7 +81,7 @@ void WindowTest::init()
 {
     m_env = std::make_unique<WindowTestEnv>(m_start.realPlayer);
     if (m_start.controller) {
-        c = &windows::controller();
+        c = &controller();
         if (!m_start.statusPoll)
             c->Timer2.stop();
     }
@@ -72,7 +96,7 @@ void WindowTest::cleanup()
 {
     tearDown();
     if (windows::controllerExists())
-        delete &windows::controller();
+        delete &controller();
     c = nullptr;
     p = nullptr;
     m_env.reset();

@@ -12,10 +12,22 @@
 #include <memory>
 
 namespace qdv {
+class AboutWindow;
 class Controller;
-}
+class DisplayWindow;
+class GapsWindow;
+class OptionWindow;
+} // namespace qdv
 
 namespace qdv::test {
+
+// The registry's windows as their own classes, for a test to reach into them
+// (the windows themselves see each other only as the registry's interfaces).
+Controller &controller();
+DisplayWindow &wmp();
+OptionWindow &wmpcontroller();
+AboutWindow &about();
+GapsWindow &gaps();
 
 // Puts the window registry on the player double (unless a test asks for the
 // real player), records message boxes and the end of the program instead of

@@ -148,15 +148,15 @@ void TestAbout::userName()
         n = std::uint32_t(count);
         return count > 0;
     });
-    windows::about();
-    QTEST(windows::about().txtUserName->text(), "shown");
+    test::about();
+    QTEST(test::about().txtUserName->text(), "shown");
 }
 
 void TestAbout::realUserName()
 {
     const passwd *pw = getpwuid(geteuid());
     QVERIFY(pw);
-    QCOMPARE(windows::about().txtUserName->text(), QString::fromLocal8Bit(pw->pw_name));
+    QCOMPARE(test::about().txtUserName->text(), QString::fromLocal8Bit(pw->pw_name));
 }
 
 void TestAbout::getKeyValue_data()
@@ -251,7 +251,7 @@ void TestAbout::startSysInfo()
         }
     }
     m_startWorks = startWorks;
-    windows::about().cmdSysInfo->click();
+    test::about().cmdSysInfo->click();
     QFETCH(QString, started);
     started.replace(QStringLiteral("FOLDER"), dir.path());
     QCOMPARE(m_started, started.isEmpty() ? QStringList() : QStringList { started });
@@ -262,7 +262,7 @@ void TestAbout::startSysInfo()
 
 void TestAbout::link()
 {
-    AboutWindow &a = windows::about();
+    AboutWindow &a = test::about();
     a.show();
     QVERIFY(!a.url->font().bold());
     QMouseEvent over(QEvent::MouseMove, QPointF(5, 5), a.url->mapToGlobal(QPointF(5, 5)),
@@ -305,7 +305,7 @@ void TestAbout::longLinkKeepsBothEnds()
     QFETCH(QString, address);
     QFETCH(bool, bold);
     QFETCH(bool, fits);
-    AboutWindow &a = windows::about();
+    AboutWindow &a = test::about();
     auto *link = dynamic_cast<ElidedLabel *>(a.url);
     QVERIFY(link);
     link->setText(address);
@@ -350,10 +350,10 @@ void TestAbout::linkFindsTheReadme()
 
 void TestAbout::okAndEscapeClose()
 {
-    windows::about().show();
-    windows::about().cmdOK->click();
+    test::about().show();
+    test::about().cmdOK->click();
     QVERIFY(!windows::aboutExists());
-    AboutWindow &again = windows::about();
+    AboutWindow &again = test::about();
     again.show();
     QTest::keyClick(&again, Qt::Key_Escape);
     QVERIFY(!windows::aboutExists());
@@ -372,9 +372,9 @@ void TestAbout::ownedByTheControllerOnScreen_data()
 void TestAbout::ownedByTheControllerOnScreen()
 {
     QFETCH(bool, controllerShown);
-    Controller &controller = windows::controller();
+    Controller &controller = test::controller();
     controller.setVisible(controllerShown);
-    AboutWindow &about = windows::about();
+    AboutWindow &about = test::about();
     about.show();
     QWindow *owner = about.windowHandle()->transientParent();
     windows::unloadAbout();

@@ -120,10 +120,10 @@ void TestAccessibility::textBoxesHaveNamesOfTheirOwn()
 void TestAccessibility::everyControlIsNamed()
 {
     QVERIFY(checkEveryControlNamed(c) >= 20);
-    QVERIFY(checkEveryControlNamed(&windows::wmpcontroller()) >= 11);
-    QVERIFY(checkEveryControlNamed(&windows::about()) >= 3);
-    QCOMPARE(readerView(windows::about().txtUserName)->text(QAccessible::Name),
-        QStringLiteral("USER :"));
+    QVERIFY(checkEveryControlNamed(&test::wmpcontroller()) >= 11);
+    QVERIFY(checkEveryControlNamed(&test::about()) >= 3);
+    QCOMPARE(
+        readerView(test::about().txtUserName)->text(QAccessible::Name), QStringLiteral("USER :"));
 }
 
 void TestAccessibility::picturesArePressedByKeys_data()

@@ -61,7 +61,7 @@ void TestDisplay::layOutOverhangingPlayer(DisplayWindow &d, ScriptedPlayer &p)
 
 void TestDisplay::designState()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     QVERIFY(!d.isVisible());
     QCOMPARE(d.windowTitle(), QStringLiteral("Q D V    [Display]"));
     QCOMPARE(d.ScaleWidth(), 5580.f);
@@ -79,7 +79,7 @@ void TestDisplay::designState()
 
 void TestDisplay::designSizesHideBothBars()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     p.leftTwips = p.topTwips = 77;
     d.recalcdisplay();
@@ -96,7 +96,7 @@ void TestDisplay::designSizesHideBothBars()
 
 void TestDisplay::barNeededBecauseTheOtherTookRoom()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     setClient(d, 5580, 4080);
     layOutOverhangingPlayer(d, p);
@@ -122,7 +122,7 @@ void TestDisplay::barNeededBecauseTheOtherTookRoom()
 
 void TestDisplay::exactlyAsWideGetsNoBar()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     d.VScroll1.setVisible(false);
     p.widthTwips = 5580;
@@ -153,7 +153,7 @@ void TestDisplay::stepSizes()
     QFETCH(int, max);
     QFETCH(int, large);
     QFETCH(int, small);
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     d.VScroll1.setVisible(true);
     d.Picture1.setWidth(5280);
@@ -170,7 +170,7 @@ void TestDisplay::stepSizes()
 // bar gets the largest range it holds and the layout goes on to the end.
 void TestDisplay::hugePlayerGetsTheWidestRange()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     layOutOverhangingPlayer(d, p);
     QCOMPARE(int(d.HScroll1.max()), 120);
@@ -190,7 +190,7 @@ void TestDisplay::hugePlayerGetsTheWidestRange()
 
 void TestDisplay::narrowClientEndsQuietly()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     setClient(d, 150, 150);
     d.VScroll1.setVisible(true);
@@ -202,7 +202,7 @@ void TestDisplay::narrowClientEndsQuietly()
 
 void TestDisplay::resizeCentresOnOuterSize()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     // Larger than the window: both bars are needed, and recalcdisplay leaves the
     // centred place that Form_Resize gave.
@@ -230,7 +230,7 @@ void TestDisplay::resizeCentresOnOuterSize()
 
 void TestDisplay::scrollMovesUntilTheNextTick()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     ScriptedPlayer &p = *env().player;
     d.HScroll1.setMax(500);
     d.VScroll1.setMax(500);

@@ -110,7 +110,7 @@ void TestKeys::setUp()
 QWidget *TestKeys::focusTarget(const char *focus)
 {
     QWidget *target = QLatin1String(focus) == QLatin1String("picture")
-        ? windows::wmp().MediaPlayer1().widget()
+        ? test::wmp().MediaPlayer1().widget()
         : c->findChild<QWidget *>(QLatin1String(focus));
     if (!target)
         return nullptr;

@@ -58,15 +58,15 @@ QStringList TestLifecycle::watchDestruction()
     auto watch = [this](QObject *o, const char *name) {
         connect(o, &QObject::destroyed, this, [this, name] { m_destroyed << QLatin1String(name); });
     };
-    watch(&windows::wmp(), "wmp");
-    watch(&windows::about(), "about");
-    watch(&windows::wmpcontroller(), "wmpcontroller");
+    watch(&test::wmp(), "wmp");
+    watch(&test::about(), "about");
+    watch(&test::wmpcontroller(), "wmpcontroller");
     return m_destroyed;
 }
 
 void TestLifecycle::controllerDesign()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     QCOMPARE(c.windowTitle(), QStringLiteral("Q D V    [Controller]"));
     QCOMPARE(c.size(), QSize(twips::toPixels(6420), twips::toPixels(2670)));
     QVERIFY(c.Timer2.isActive());
@@ -100,11 +100,11 @@ void TestLifecycle::controllerDesign()
 
 void TestLifecycle::displayCreatedByFirstPollHidden()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     QVERIFY(!windows::wmpExists());
     c.Timer2_Timer();
     QVERIFY(windows::wmpExists());
-    QVERIFY(!windows::wmp().isVisible());
+    QVERIFY(!test::wmp().isVisible());
     QCOMPARE(env().playersMade, 1);
     c.Timer2_Timer();
     QCOMPARE(env().playersMade, 1);
@@ -112,12 +112,12 @@ void TestLifecycle::displayCreatedByFirstPollHidden()
 
 void TestLifecycle::closedWindowComesBackNew()
 {
-    DisplayWindow &first = windows::wmp();
+    DisplayWindow &first = test::wmp();
     first.setPicture1BackColor(0x0000ff);
     first.show();
     QVERIFY(first.close());
     QVERIFY(!windows::wmpExists()); // forgotten at once, destroyed later
-    DisplayWindow &second = windows::wmp();
+    DisplayWindow &second = test::wmp();
     QCOMPARE(env().playersMade, 2);
     QVERIFY(!second.isVisible());
     QCOMPARE(second.Picture1.widget()->palette().color(QPalette::Window), QColor(Qt::black));
@@ -128,10 +128,10 @@ void TestLifecycle::closedWindowComesBackNew()
 // Closing the display window loses the clip: the name box stops naming it.
 void TestLifecycle::closedDisplayLeavesNoName()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     c.ofilename->setText(QStringLiteral("clip.avi"));
     c.ofilename->setToolTip(QStringLiteral("/m/clip.avi"));
-    DisplayWindow &display = windows::wmp();
+    DisplayWindow &display = test::wmp();
     display.show();
     QVERIFY(display.close());
     QCOMPARE(c.ofilename->text(), QStringLiteral("no file"));
@@ -142,7 +142,7 @@ void TestLifecycle::closedDisplayLeavesNoName()
 
 void TestLifecycle::infoAndOptionMakeOneWindowEach()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     auto count = [](const QString &title) {
         int n = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -153,17 +153,17 @@ void TestLifecycle::infoAndOptionMakeOneWindowEach()
     c.aboutbutton->click();
     c.Command1->click();
     c.Command1->click();
-    QVERIFY(windows::about().isVisible());
-    QVERIFY(windows::wmpcontroller().isVisible());
+    QVERIFY(test::about().isVisible());
+    QVERIFY(test::wmpcontroller().isVisible());
     QCOMPARE(count(QStringLiteral("Q D Z [Information]")), 1);
     QCOMPARE(count(QStringLiteral("QDV    [WMP Option]")), 1);
-    QCOMPARE(windows::wmpcontroller().size(), QSize(twips::toPixels(2160), twips::toPixels(1560)));
-    QCOMPARE(windows::about().size(), QSize(twips::toPixels(4905), twips::toPixels(1215)));
+    QCOMPARE(test::wmpcontroller().size(), QSize(twips::toPixels(2160), twips::toPixels(1560)));
+    QCOMPARE(test::about().size(), QSize(twips::toPixels(4905), twips::toPixels(1215)));
 }
 
 void TestLifecycle::loadAddsTrayIcon()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     c.Form_Load();
     const platform::TrayRecord &r = c.trayRecord;
     QCOMPARE(r.cbSize, 89u);
@@ -184,7 +184,7 @@ void TestLifecycle::previousInstance()
     QLockFile other(m_runtime.path() + QStringLiteral("/qdv-7.lock"));
     QVERIFY(other.tryLock(0));
     QVERIFY(platform::anotherInstanceRunning());
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     c.Form_Load();
     QCOMPARE(env().messages, QStringList { QStringLiteral("already!") });
     QCOMPARE(platform::trayTip(&c, 1), QStringLiteral("Q D V")); // start-up goes on
@@ -194,12 +194,12 @@ void TestLifecycle::previousInstance()
 
 void TestLifecycle::exitOrder()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     c.Form_Load();
     watchDestruction();
     QString statusWhenDisplayWent;
-    connect(&windows::wmp(), &QObject::destroyed, this,
-        [&] { statusWhenDisplayWent = c.Label2->text(); });
+    connect(
+        &test::wmp(), &QObject::destroyed, this, [&] { statusWhenDisplayWent = c.Label2->text(); });
     connect(&c, &QObject::destroyed, this, [this] { m_destroyed << QStringLiteral("controller"); });
     c.exit->click();
     QCOMPARE(env().playerLog, QStringList { QStringLiteral("stop") });
@@ -214,7 +214,7 @@ void TestLifecycle::exitOrder()
 
 void TestLifecycle::exitWithFailingPlayer()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     watchDestruction();
     env().player->failAll = true;
     c.Label2->setText(QStringLiteral("status"));
@@ -227,11 +227,11 @@ void TestLifecycle::exitWithFailingPlayer()
 
 void TestLifecycle::closeBoxOrder()
 {
-    Controller &c = windows::controller();
+    Controller &c = test::controller();
     c.Form_Load();
     watchDestruction();
-    windows::wmp().show();
-    windows::about().show();
+    test::wmp().show();
+    test::about().show();
     c.close();
     QCOMPARE(m_destroyed, (QStringList { "about", "wmpcontroller", "wmp" }));
     QVERIFY(platform::trayTip(&c, 1).isEmpty());

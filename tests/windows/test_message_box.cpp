@@ -4,6 +4,7 @@
 // title bar with an icon and three boxes beside the title still shows "QDV".
 #include "controller.h"
 #include "message_box.h"
+#include "window_test_fixture.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ void TestMessageBox::ownedByTheControllerOnScreen_data()
 void TestMessageBox::ownedByTheControllerOnScreen()
 {
     QFETCH(bool, controllerShown);
-    Controller &controller = windows::controller();
+    Controller &controller = test::controller();
     controller.setVisible(controllerShown);
     bool seen = false;
     QWindow *owner = nullptr;

@@ -91,7 +91,7 @@ struct OpenResult
 
 OpenResult resultOf(Controller &c, ScriptedPlayer &p, const WindowTestEnv &env)
 {
-    return { c.ofilename->text(), p.calls, windows::wmp().isVisible(), env.messages };
+    return { c.ofilename->text(), p.calls, test::wmp().isVisible(), env.messages };
 }
 
 } // namespace
@@ -146,7 +146,7 @@ void TestOpenPaths::dropOnAnyControl()
     QWidget *widget = target == "controller" ? static_cast<QWidget *>(c)
         : target == "timerint"               ? c->timerint
         : target == "ofilename"              ? c->ofilename
-        : target == "display"                ? static_cast<QWidget *>(&windows::wmp())
+        : target == "display"                ? static_cast<QWidget *>(&test::wmp())
                                              : p->widget();
     QMimeData data;
     data.setUrls({ QUrl(QStringLiteral("https://example.org/x.mp4")),
@@ -165,7 +165,7 @@ void TestOpenPaths::dropOnAnyControl()
     QTRY_COMPARE_WITH_TIMEOUT(p->calls, QStringList { "open /movies/dropped clip.mkv" }, stuckMs);
     QCOMPARE(c->ofilename->text(), QStringLiteral("/movies/dropped clip.mkv"));
     QCOMPARE(c->timerint->text(), QStringLiteral("100")); // not taken as text
-    QVERIFY(windows::wmp().isVisible());
+    QVERIFY(test::wmp().isVisible());
 }
 
 void TestOpenPaths::dropWithoutLocalFileIsRefused()
@@ -176,7 +176,7 @@ void TestOpenPaths::dropWithoutLocalFileIsRefused()
     QCoreApplication::sendEvent(c->ofilename, &enter);
     QVERIFY(!enter.isAccepted());
     QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(&windows::wmp(), &drop);
+    QCoreApplication::sendEvent(&test::wmp(), &drop);
     QCoreApplication::processEvents();
     QVERIFY(p->calls.isEmpty());
     QCOMPARE(c->ofilename->text(), QStringLiteral("open file name"));

@@ -223,7 +223,7 @@ void TestStepping::traces_data()
 void TestStepping::pressStepKey(const QString &via, bool forward)
 {
     QWidget *target = via == QLatin1String("key on the picture")
-        ? windows::wmp().MediaPlayer1().widget()
+        ? test::wmp().MediaPlayer1().widget()
         : static_cast<QWidget *>(forward ? c->nextf : c->backf);
     QWidget *window = target->window();
     window->show();
@@ -272,7 +272,7 @@ void TestStepping::traces()
         else if (a == QLatin1String("stopclick"))
             emit c->Image4->click();
         else if (a == QLatin1String("end"))
-            windows::wmp().MediaPlayer1_EndOfStream(0);
+            test::wmp().MediaPlayer1_EndOfStream(0);
         else if (a == QLatin1String("poll"))
             c->Timer2_Timer();
         else if (a.startsWith(QLatin1String("moveto:")))

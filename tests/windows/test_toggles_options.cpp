@@ -38,7 +38,7 @@ private slots:
     void backgroundColour();
 
 private:
-    bool onTop() const { return windows::wmp().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+    bool onTop() const { return test::wmp().windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 };
 
 void TestTogglesOptions::stayOnTop()
@@ -46,20 +46,20 @@ void TestTogglesOptions::stayOnTop()
     QVERIFY(!windows::wmpExists());
     c->showtop->click();
     QVERIFY(windows::wmpExists());
-    QVERIFY(windows::wmp().isVisible());
+    QVERIFY(test::wmp().isVisible());
     QVERIFY(onTop());
     QCOMPARE(c->showtop->text(), QStringLiteral("show normal"));
-    windows::wmp().hide();
+    test::wmp().hide();
     c->showtop->click();
     QVERIFY(!onTop());
-    QVERIFY(windows::wmp().isVisible()); // shown again as well
+    QVERIFY(test::wmp().isVisible()); // shown again as well
     QCOMPARE(c->showtop->text(), QStringLiteral("show top"));
 }
 
 void TestTogglesOptions::stayOnTopAfterTheDisplayCameBack()
 {
     c->showtop->click();
-    windows::wmp().close();
+    test::wmp().close();
     QVERIFY(!onTop()); // a new display window, in the normal order
     QCOMPARE(c->showtop->text(), QStringLiteral("show normal"));
     c->showtop->click();
@@ -70,8 +70,8 @@ void TestTogglesOptions::stayOnTopAfterTheDisplayCameBack()
 void TestTogglesOptions::setTopmostOtherFlag()
 {
     std::int16_t flag = 2;
-    QCOMPARE(SetTopmost(windows::wmp(), flag), 0);
-    QVERIFY(!windows::wmp().isVisible());
+    QCOMPARE(SetTopmost(test::wmp(), flag), 0);
+    QVERIFY(!test::wmp().isVisible());
     QVERIFY(!onTop());
 }
 
@@ -121,7 +121,7 @@ void TestTogglesOptions::sizeButtons()
 {
     QFETCH(QString, button);
     QFETCH(int, size);
-    auto *b = windows::wmpcontroller().findChild<QPushButton *>(button);
+    auto *b = test::wmpcontroller().findChild<QPushButton *>(button);
     QVERIFY(b);
     QTEST(b->text(), "caption");
     b->click();
@@ -130,7 +130,7 @@ void TestTogglesOptions::sizeButtons()
 
 void TestTogglesOptions::unitSwitch()
 {
-    OptionWindow &o = windows::wmpcontroller();
+    OptionWindow &o = test::wmpcontroller();
     o.show();
     QVERIFY(o.wmptime->isVisible());
     QVERIFY(!o.wmpframes->isVisible());
@@ -151,7 +151,7 @@ void TestTogglesOptions::unitSwitch()
 
 void TestTogglesOptions::unitSwitchRefused()
 {
-    OptionWindow &o = windows::wmpcontroller();
+    OptionWindow &o = test::wmpcontroller();
     o.show();
     env().wmpPlayer().failing << QStringLiteral("setDisplayMode");
     o.wmptime->click();
@@ -195,7 +195,7 @@ void TestTogglesOptions::unitSwitchKeepsTheMoment()
         c->slidervalue->setText(text);
     }
     c->changeapart->setText(QStringLiteral("1"));
-    OptionWindow &o = windows::wmpcontroller();
+    OptionWindow &o = test::wmpcontroller();
     o.show();
     if (!toSeconds)
         o.wmptime->click(); // into seconds first; the controls are set again below
@@ -215,10 +215,10 @@ void TestTogglesOptions::unitSwitchKeepsTheMoment()
 
 void TestTogglesOptions::reopenedOptionWindowStartsWithTime()
 {
-    windows::wmpcontroller().show();
-    windows::wmpcontroller().wmptime->click();
-    windows::wmpcontroller().close();
-    OptionWindow &again = windows::wmpcontroller();
+    test::wmpcontroller().show();
+    test::wmpcontroller().wmptime->click();
+    test::wmpcontroller().close();
+    OptionWindow &again = test::wmpcontroller();
     again.show();
     QVERIFY(again.wmptime->isVisible());
     QVERIFY(!again.wmpframes->isVisible());
@@ -232,15 +232,14 @@ void TestTogglesOptions::backgroundColour()
     std::optional<std::int32_t> answer = 0x00ff8040; // &H00BBGGRR&
     CommonDialog::setBackends({}, [&](std::int32_t) { return answer; });
     QVERIFY(!windows::wmpExists());
-    windows::wmpcontroller().Command1->click();
+    test::wmpcontroller().Command1->click();
     QVERIFY(windows::wmpExists()); // created, hidden, for the colour
-    QVERIFY(!windows::wmp().isVisible());
-    auto colour
-        = [] { return windows::wmp().Picture1.widget()->palette().color(QPalette::Window); };
+    QVERIFY(!test::wmp().isVisible());
+    auto colour = [] { return test::wmp().Picture1.widget()->palette().color(QPalette::Window); };
     QCOMPARE(colour(), QColor(0x40, 0x80, 0xff));
     QVERIFY(c->dlgCommonDialog.CancelError);
     answer.reset(); // cancel
-    windows::wmpcontroller().Command1->click();
+    test::wmpcontroller().Command1->click();
     QCOMPARE(colour(), QColor(0x40, 0x80, 0xff));
     QVERIFY(env().messages.isEmpty());
 }

@@ -115,7 +115,7 @@ void TestTransport::statusFromPlayState()
 
 void TestTransport::pollFitsDisplayWhileTicked()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     p->widthTwips = 4801;
     p->heightTwips = 3803;
     c->Timer2_Timer();
@@ -184,7 +184,7 @@ void TestTransport::openCancelChangesNothing()
     QVERIFY(c->dlgCommonDialog.CancelError);
     QCOMPARE(c->ofilename->text(), QStringLiteral("open file name"));
     QVERIFY(p->calls.isEmpty());
-    QVERIFY(!windows::wmp().isVisible());
+    QVERIFY(!test::wmp().isVisible());
 }
 
 void TestTransport::openChosenFile()
@@ -197,7 +197,7 @@ void TestTransport::openChosenFile()
     c->opendlg_Click();
     QCOMPARE(c->ofilename->text(), QStringLiteral("/home/u/clip.avi"));
     QCOMPARE(p->calls, QStringList { "open /home/u/clip.avi" });
-    QVERIFY(windows::wmp().isVisible());
+    QVERIFY(test::wmp().isVisible());
 }
 
 // The name box names the clip still open, with its path as the tool tip.
@@ -212,7 +212,7 @@ void TestTransport::openRefusedFileKeepsPath()
     c->opendlg_Click();
     QCOMPARE(c->ofilename->text(), QStringLiteral("open.mpg"));
     QCOMPARE(c->ofilename->toolTip(), QStringLiteral("/home/u/open.mpg"));
-    QVERIFY(!windows::wmp().isVisible());
+    QVERIFY(!test::wmp().isVisible());
 }
 
 // A choice in the open dialog: a refused file says why in one line, and the
@@ -277,14 +277,14 @@ void TestTransport::openThroughTheDialog()
     QCOMPARE(p->calls, refusal.isEmpty() ? QStringList { "open " + chosen } : QStringList());
     QCOMPARE(env().messages, message.isEmpty() ? QStringList() : QStringList { message });
     QTEST(c->Label2->text(), "status");
-    QTEST(windows::wmp().isVisible(), "shown");
+    QTEST(test::wmp().isVisible(), "shown");
     // The stepping controls stay as they were.
     QCOMPARE(c->timerplay->isEnabled(), clipOpen);
 }
 
 void TestTransport::newClip()
 {
-    DisplayWindow &d = windows::wmp();
+    DisplayWindow &d = test::wmp();
     p->path = QStringLiteral("/home/u/clip.avi");
     p->widthTwips = 9000; // larger than the window: the layout shows both bars
     p->heightTwips = 9000;
@@ -347,7 +347,7 @@ void TestTransport::showFileName_data()
 void TestTransport::showFileName()
 {
     QFETCH(QString, path);
-    windows::wmp().ShowFileName(path);
+    test::wmp().ShowFileName(path);
     QTEST(c->ofilename->text(), "shown");
 }
 

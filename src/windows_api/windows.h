@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "abstract_controller.h"
+#include "abstract_display_window.h"
+#include "abstract_gaps_window.h"
 #include "player.h"
 
 #include <functional>
@@ -10,25 +13,23 @@ class QWidget;
 
 namespace qdv {
 
-class Controller;
-class DisplayWindow;
-class OptionWindow;
-class AboutWindow;
-class GapsWindow;
-
 using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
 
-// The program's four single windows. Each accessor creates its window, hidden
-// and in its design state, when it does not exist; a window closed by its
-// close box is forgotten at once and comes back new at the next reference.
+// The program's single windows, and the one way the windows reach each
+// other: each window sees another as what this registry hands out, the small
+// interface of what the others need of it (or a plain window to show), never
+// as its own class. Each accessor creates its window, hidden and in its
+// design state, when it does not exist; a window closed by its close box is
+// forgotten at once and comes back new at the next reference. Declared here,
+// below the windows; defined by the program (src/app), which knows them all.
 namespace windows {
 
-    Controller &controller(); // the controller: the main window, steps and transport
-    DisplayWindow &wmp(); // the display window: the movie picture, the player
-    OptionWindow &wmpcontroller(); // the option window: sizes, unit, background
-    AboutWindow &about(); // the About window
+    AbstractController &controller(); // the controller: the main window, steps and transport
+    AbstractDisplayWindow &wmp(); // the display window: the movie picture, the player
+    QWidget &wmpcontroller(); // the option window: sizes, unit, background
+    QWidget &about(); // the About window
     // The list of a clip's gaps and repeats, opened from the display's picture.
-    GapsWindow &gaps();
+    AbstractGapsWindow &gaps();
 
     // Whether the window exists now, without creating it.
     bool controllerExists();
