@@ -65,14 +65,13 @@ void Engine::Impl::open(const std::string &path)
 
 AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
 {
-    int requested;
+    int byCpus;
     EngineSettings settings;
     std::function<void()> onShrunk;
     {
         MutexLock lock(m_budgetMutex);
         onShrunk = m_fileChangedCb;
-        requested
-            = m_settings.decodeThreads > 0 ? m_settings.decodeThreads : defaultDecodeThreads();
+        byCpus = defaultDecodeThreads();
         settings = m_settings;
     }
     DecodePlan plan;
@@ -80,6 +79,9 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
         // The budget follows the picture size, and goes no further than
         // what stepping needs of it.
         const int64_t budget = cacheBudgetFor(settings, st.codecpar->width, st.codecpar->height);
+        const int requested = settings.decodeThreads > 0
+            ? settings.decodeThreads
+            : defaultThreadsForPicture(byCpus, int64_t(st.codecpar->width) * st.codecpar->height);
         plan = planDecoding(*st.codecpar, budget, requested, indexNeedsDecoding(&fmt));
         AVRational rate = av_guess_frame_rate(
             const_cast<AVFormatContext *>(&fmt), const_cast<AVStream *>(&st), nullptr);

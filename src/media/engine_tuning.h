@@ -27,6 +27,14 @@ constexpr double frameTimeTolerance = 1e-6;
 constexpr int decodeThreadsPerCpu = 2;
 // More frame threads add delay and pictures held, and gain nothing.
 constexpr int maxDecodeThreads = 12;
+// Frame threads pay off only where a picture takes long to decode: below
+// this size the default count shrinks with the picture's area, to no fewer
+// than minSmallPictureThreads. Each thread delays the decoder's output by a
+// frame and a jump waits for them. Measured on five CPUs with 720x576
+// MPEG-2 (GOP 12): 10 threads decoded 750 frames/s and jumped in 14.7 ms
+// (median), 2 threads 1,440 frames/s and 6.2 ms.
+constexpr double fullThreadsPixels = 1920.0 * 1080.0;
+constexpr int minSmallPictureThreads = 2;
 
 // Frame threads of the index's decoding pass: half the engine's, leaving the
 // rest to the frames the user asks for, but at least two, since the exact

@@ -80,6 +80,13 @@ int64_t pictureBytes(const AVCodecParameters &par)
     return int64_t(std::max(par.width, 0)) * std::max(par.height, 0) * 3 / 2;
 }
 
+int defaultThreadsForPicture(int byCpus, int64_t pixels)
+{
+    using namespace tuning;
+    const int scaled = int(std::ceil(byCpus * (double(pixels) / fullThreadsPixels)));
+    return std::clamp(scaled, std::min(byCpus, minSmallPictureThreads), byCpus);
+}
+
 DecodePlan planDecoding(
     const AVCodecParameters &par, int64_t budgetBytes, int requested, bool indexDecodes)
 {

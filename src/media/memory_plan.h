@@ -29,6 +29,12 @@ struct DecodePlan
 // The bytes of one decoded picture of these parameters.
 int64_t pictureBytes(const AVCodecParameters &par);
 
+// The default frame threads for pictures of `pixels` when the CPUs give
+// `byCpus`: all of them from tuning::fullThreadsPixels up, fewer in
+// proportion to the area below it, at least tuning::minSmallPictureThreads
+// (and never more than byCpus).
+int defaultThreadsForPicture(int byCpus, int64_t pixels);
+
 // The most threads, up to `requested`, whose pictures fit into `budgetBytes`
 // plus tuning::decoderMarginBytes; `indexDecodes` counts the index's decoding
 // pass too. Throws MediaError when even one thread does not fit.

@@ -83,6 +83,32 @@ TEST(MemoryPlan, NeverMoreThreadsThanAsked)
     EXPECT_EQ(media::planDecoding(par, 512 << 20, 0, true).threads, 1);
 }
 
+TEST(MemoryPlan, SmallPicturesGetFewerFrameThreadsByDefault)
+{
+    struct Case
+    {
+        int byCpus, width, height;
+        int threads;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { 10, 1920, 1080, 10 }, // from 1920x1080 up: all
+        { 10, 3840, 2160, 10 },
+        { 10, 1440, 1080, 8 },  // three quarters of the area, rounded up
+        { 10, 1280, 720,  5 },
+        { 10, 720,  576,  2 },  // a fifth of it
+        { 10, 64,   48,   2 },  // never fewer than two
+        { 4,  1280, 720,  2 },
+        { 1,  720,  576,  1 },  // nor more than the CPUs give
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.byCpus);
+        EXPECT_EQ(
+            media::defaultThreadsForPicture(c.byCpus, int64_t(c.width) * c.height), c.threads);
+    }
+}
+
 TEST(MemoryPlan, RefusalSaysWhatItNeeds)
 {
     AVCodecParameters par {};

@@ -129,11 +129,9 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
     engine.setSettings(settings);
     // The decoder's own pace on the frames playback shows, with the same
     // threads; apart, and before the engine starts its threads.
-    const int threadCount
-        = settings.decodeThreads > 0 ? settings.decodeThreads : media::defaultDecodeThreads();
     PlainDecode limit;
     try {
-        limit = plainDecodeApart(file, threadCount, options.playSeconds);
+        limit = plainDecodeApart(file, settings.decodeThreads, options.playSeconds);
     } catch (const std::exception &e) {
         std::cerr << "qdvtool: cannot decode " << file << ": " << e.what() << "\n";
         return 1;
@@ -158,7 +156,7 @@ int bench(const std::string &file, const BenchOptions &options, std::optional<lo
     std::snprintf(tail, sizeof tail,
         ", \"open_ms\": %.1f, \"decoder\": {\"threads\": %d, \"frames\": %lld, \"fps\": %.1f, "
         "\"cpu_s\": %.2f}}",
-        openMs.count(), threadCount, (long long)limit.frames, limit.fps(), limit.cpuSeconds);
+        openMs.count(), limit.threads, (long long)limit.frames, limit.fps(), limit.cpuSeconds);
     figures.replace(figures.size() - 1, 1, tail);
     std::cout << figures << "\n";
     return 0;

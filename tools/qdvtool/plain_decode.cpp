@@ -2,6 +2,7 @@
 #include "plain_decode.h"
 
 #include "media_input.h"
+#include "memory_plan.h"
 #include "packet_decoder.h"
 
 #include <chrono>
@@ -60,11 +61,16 @@ PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
     if (stream < 0)
         throw media::MediaError("no video stream");
     media::discardAllBut(fmt.get(), stream);
+    const AVCodecParameters &par = *fmt->streams[stream]->codecpar;
+    if (threads <= 0)
+        threads = media::defaultThreadsForPicture(
+            media::defaultDecodeThreads(), int64_t(par.width) * par.height);
     media::CodecPtr dec = media::openDecoder(fmt->streams[stream], threads);
     media::PacketPtr pkt = media::makePacket();
     media::AvFramePtr scratch = media::makeFrame();
 
     PlainDecode result;
+    result.threads = threads;
     auto count = [&](AVFrame *) { return ++result.frames < frames; };
     const double cpu0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();

@@ -12,11 +12,13 @@ struct PlainDecode
     int64_t frames = 0; // decoded (fewer when the clip is shorter)
     double seconds = 0; // wall time
     double cpuSeconds = 0; // of the whole process, every thread
+    int threads = 0; // the frame threads it decoded with
     double fps() const { return seconds > 0 ? double(frames) / seconds : 0; }
 };
 
 // Decodes the first `frames` frames of the best video stream of `path` with
-// `threads` frame threads. Throws media::MediaError when it cannot.
+// `threads` frame threads (0: as many as the engine takes by default for its
+// pictures). Throws media::MediaError when it cannot.
 PlainDecode plainDecode(const std::string &path, int threads, int64_t frames);
 
 // plainDecode() of the frames of the first `seconds` of the clip, in a child
