@@ -516,8 +516,8 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int
         int passThreads = damaged ? 1 : threads;
         for (;;) {
             if (quirks.decodesFromPackets && pass == DecodingPass::AsNeeded)
-                outputs = outputsFromPackets(
-                    file, streamIndex, packets, passThreads, interrupter, &cost.decodedFrames);
+                outputs = outputsFromPackets(file, fmt.get(), streamIndex, packets, passThreads,
+                    interrupter, &cost.decodedFrames);
             if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
                 index.setDamageUnchecked();
             if (!outputs && !interrupter->shouldStop()) {

@@ -15,22 +15,24 @@ namespace {
     // decode before the decoder counts as settled: longer than any reorder
     // delay (16 frames in H.264) plus the frame threads' delay.
     constexpr size_t settledRun = 40;
-    // The head of the file is decoded until it agrees for settledRun frames;
+    // The same for the MPEG-1/2/4 decoders, which hold back one reference
+    // picture at most: longer than the leading pictures of an open GOP that
+    // a decode from its keyframe drops, and than a GOP of the usual length.
+    constexpr size_t settledRunOneBehind = 16;
+    // The head of the file is decoded until it agrees for a settled run;
     // a decode that has not settled after this many packets is not trusted.
     constexpr size_t maxHeadPackets = 1500;
-    // The tail check starts at a keyframe at least this many packets before
-    // the end (decoding from it settles within settledRun frames); a
-    // junction's check goes on this far past it.
-    constexpr size_t tailPackets = 2 * settledRun;
+    // Frames of packets this close to a junction or a damaged packet must be
+    // among those its check confirmed: the ones a reordering decoder could
+    // move across it, or the damage could reach.
+    constexpr size_t checkReach = 16;
+    // A junction's check goes on this far past it.
+    constexpr size_t pastJunctionPackets = 2 * settledRun;
     // A byte seek lands this far before the keyframe a check starts at.
     constexpr int64_t seekLeadIn = 256 << 10;
     // A jump forward of the decoding timestamps longer than this is a
     // junction too (a new recording whose timestamps go on later).
     constexpr int64_t junctionJumpSeconds = 1;
-    // Frames of packets this close to a junction or a damaged packet must be
-    // among those its check confirmed: the ones a reordering decoder could
-    // move across it, or the damage could reach.
-    constexpr size_t checkReach = 16;
     // More places to check than this and the whole stream is decoded instead.
     constexpr size_t maxChecks = 16;
 
@@ -40,6 +42,20 @@ namespace {
         OneBehind, // MPEG-1/2/4: a reference picture comes out when the next one goes in
         AsDecoded, // the same without delay (low-delay streams)
     };
+
+    size_t settledRunOf(Order order)
+    {
+        return order == Order::ByPts ? settledRun : settledRunOneBehind;
+    }
+
+    // Checks start at the last keyframe at least this many packets before
+    // the place they check: decoding from a keyframe settles within
+    // checkReach frames (the leading pictures of an open GOP), and a settled
+    // run must agree after that.
+    size_t checkLeadPackets(Order order)
+    {
+        return settledRunOf(order) + checkReach;
+    }
 
     // A prediction: the outputs, and for each packet the output it gives.
     struct Prediction
@@ -198,7 +214,7 @@ namespace {
     std::optional<Alignment> align(const DecoderOutputs &decoded, const Prediction &pred)
     {
         const DecoderOutputs &predicted = pred.outputs;
-        for (size_t i = 0; i + settledRun <= decoded.size(); ++i) {
+        for (size_t i = 0; i + settledRunOf(pred.order) <= decoded.size(); ++i) {
             auto it = pred.byPos.find(decoded[i].pos);
             if (it == pred.byPos.end() || it->second == SIZE_MAX)
                 continue;
@@ -255,6 +271,9 @@ namespace {
         FormatPtr fmt = openStream(file, streamIndex, interrupter);
         OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
+        size_t shortestRun = settledRun;
+        for (const Prediction &pred : predictions)
+            shortestRun = std::min(shortestRun, settledRunOf(pred.order));
         size_t fed = 0;
         while (!interrupter->shouldStop() && fed < maxHeadPackets) {
             if (av_read_frame(fmt.get(), pkt.get()) < 0) {
@@ -266,7 +285,7 @@ namespace {
                 ++fed;
             }
             av_packet_unref(pkt.get());
-            if (fed % 8 != 0 || dec.outputs().size() < settledRun)
+            if (fed % 8 != 0 || dec.outputs().size() < shortestRun)
                 continue;
             for (const Prediction &pred : predictions) {
                 if (align(dec.outputs(), pred))
@@ -287,15 +306,15 @@ namespace {
         return av_seek_frame(fmt, streamIndex, packet.dts, AVSEEK_FLAG_BACKWARD) >= 0;
     }
 
-    // Decodes, with a fresh decoder, from packet `start` (the head of the
-    // file for SIZE_MAX) for `count` packets or to the end of the file, which
-    // drains the decoder. Nothing when the packet is not found.
-    DecoderOutputs decodeStretch(const MovieFilePtr &file, int streamIndex, int threads,
+    // Decodes, with a fresh decoder, from packet `start` for `count` packets
+    // or to the end of the file, which drains the decoder; `fmt` is a
+    // demuxer of the stream alone that seeks there. Nothing when the packet
+    // is not found.
+    DecoderOutputs decodeStretch(AVFormatContext *fmt, int streamIndex, int threads,
         Interrupter *interrupter, const PacketInfos &packets, size_t start, size_t count)
     {
-        FormatPtr fmt = openStream(file, streamIndex, interrupter);
         const int64_t pos = start == SIZE_MAX ? -1 : packets[start].pos;
-        if (pos >= 0 && !seekBefore(fmt.get(), streamIndex, packets[start]))
+        if (pos >= 0 && !seekBefore(fmt, streamIndex, packets[start]))
             return {};
         OutputDecoder dec(fmt->streams[streamIndex], threads);
         PacketPtr pkt = makePacket();
@@ -303,7 +322,7 @@ namespace {
         size_t fed = 0;
         bool atEnd = false;
         while (!interrupter->shouldStop() && fed < count) {
-            if (av_read_frame(fmt.get(), pkt.get()) < 0) {
+            if (av_read_frame(fmt, pkt.get()) < 0) {
                 atEnd = true;
                 break;
             }
@@ -402,9 +421,12 @@ namespace {
     class Checker
     {
     public:
-        Checker(const MovieFilePtr &file, int streamIndex, int threads, Interrupter *interrupter,
-            const PacketInfos &packets, int64_t *decodedFrames)
+        // `scanned`: the demuxer of the stream alone that read the packets,
+        // which the checks seek with.
+        Checker(const MovieFilePtr &file, AVFormatContext *scanned, int streamIndex, int threads,
+            Interrupter *interrupter, const PacketInfos &packets, int64_t *decodedFrames)
             : m_file(file)
+            , m_scanned(scanned)
             , m_stream(streamIndex)
             , m_threads(threads)
             , m_interrupter(interrupter)
@@ -417,7 +439,8 @@ namespace {
         // from its head.
         bool tail(const Prediction &pred)
         {
-            const size_t start = keyframeBefore(m_packets, m_packets.size(), tailPackets);
+            const size_t start
+                = keyframeBefore(m_packets, m_packets.size(), checkLeadPackets(pred.order));
             return tailAgrees(stretch(start, SIZE_MAX), pred);
         }
 
@@ -427,9 +450,10 @@ namespace {
         {
             if (covers(m_confirmed, pred, m_packets, at))
                 return true;
-            const size_t start = keyframeBefore(m_packets, at, settledRun + checkReach);
+            const size_t start = keyframeBefore(m_packets, at, checkLeadPackets(pred.order));
             const size_t from = start == SIZE_MAX ? 0 : start;
-            std::optional<Alignment> found = align(stretch(start, at - from + tailPackets), pred);
+            std::optional<Alignment> found
+                = align(stretch(start, at - from + pastJunctionPackets), pred);
             if (!found)
                 return false;
             m_confirmed = { found->predicted, found->predicted + found->run };
@@ -437,15 +461,21 @@ namespace {
         }
 
     private:
+        // From the head of the file (SIZE_MAX) a fresh demuxer reads it as a
+        // sequential decode does.
         DecoderOutputs stretch(size_t start, size_t count)
         {
-            DecoderOutputs out = decodeStretch(
-                m_file, m_stream, m_threads, m_interrupter, m_packets, start, count);
+            FormatPtr fresh;
+            if (start == SIZE_MAX)
+                fresh = openStream(m_file, m_stream, m_interrupter);
+            DecoderOutputs out = decodeStretch(fresh ? fresh.get() : m_scanned, m_stream, m_threads,
+                m_interrupter, m_packets, start, count);
             *m_decoded += int64_t(out.size());
             return out;
         }
 
         const MovieFilePtr &m_file;
+        AVFormatContext *m_scanned;
         int m_stream, m_threads;
         Interrupter *m_interrupter;
         const PacketInfos &m_packets;
@@ -455,14 +485,13 @@ namespace {
 
 } // namespace
 
-std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, int streamIndex,
-    const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames)
+std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, AVFormatContext *scanned,
+    int streamIndex, const PacketInfos &packets, int threads, Interrupter *interrupter,
+    int64_t *decodedFrames)
 {
-    FormatPtr probe = openStream(file, streamIndex, interrupter);
-    const AVStream *st = probe->streams[streamIndex];
+    const AVStream *st = scanned->streams[streamIndex];
     const AVCodecID codec = st->codecpar->codec_id;
     const int64_t jump = tsRescale(junctionJumpSeconds, { 1, 1 }, st->time_base);
-    probe.reset();
     const std::vector<size_t> junctions = junctionsOf(packets, jump);
     const std::vector<size_t> checks = checksOf(packets, junctions);
     if (checks.size() > maxChecks)
@@ -474,7 +503,7 @@ std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, int s
     *decodedFrames += int64_t(head.outputs.size());
     if (head.wholeFile)
         return std::move(head.outputs);
-    Checker check(file, streamIndex, threads, interrupter, packets, decodedFrames);
+    Checker check(file, scanned, streamIndex, threads, interrupter, packets, decodedFrames);
     for (const Prediction &pred : predictions) {
         std::optional<Alignment> at = align(head.outputs, pred);
         if (!at)

@@ -22,11 +22,14 @@
 
 namespace media {
 
-// The outputs of a sequential decode of stream `streamIndex` of `path`, or
+// The outputs of a sequential decode of stream `streamIndex` of `file`, or
 // nothing when the packets cannot prove them (decode the whole file then).
-// The checks decode with `threads` frame threads; `decodedFrames` counts
-// the frames they decoded.
-std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, int streamIndex,
-    const PacketInfos &packets, int threads, Interrupter *interrupter, int64_t *decodedFrames);
+// `scanned` is the demuxer of that stream alone that read `packets`: the
+// checks away from the head of the file seek with it instead of probing the
+// file again. They decode with `threads` frame threads; `decodedFrames`
+// counts the frames they decoded.
+std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, AVFormatContext *scanned,
+    int streamIndex, const PacketInfos &packets, int threads, Interrupter *interrupter,
+    int64_t *decodedFrames);
 
 } // namespace media

@@ -88,4 +88,22 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
 
 INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases), NamedByFile());
 
+// The checks of a clean MPEG-1/2/4 stream, whose decoders hold back one
+// picture at most, decode a settled run of 16 frames at the head (checked
+// every 8 packets, two frame threads behind) and the tail from the last
+// keyframe 32 packets or more before the end (16 to settle, 16 to agree):
+// with a GOP of 12, no more than this many frames.
+TEST(FastIndexChecks, MpegStreamsDecodeOneShortRunAtEachEnd)
+{
+    constexpr int64_t head = 16 + 8 + 2, tail = 32 + 12 + 2;
+    for (const char *clip : { "plain.mpg", "plain.avi" }) {
+        const media::MovieFilePtr file = media::MovieFile::open(fixture(clip));
+        media::Interrupter interrupter;
+        media::IndexStats cost;
+        media::buildFrameIndex(file, &interrupter, 2, {}, &cost);
+        EXPECT_FALSE(cost.wholeStreamDecoded) << clip;
+        EXPECT_LE(cost.decodedFrames, head + tail) << clip;
+    }
+}
+
 } // namespace
