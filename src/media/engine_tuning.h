@@ -38,7 +38,8 @@ constexpr int minSmallPictureThreads = 2;
 
 // Frame threads of the index's decoding pass: half the engine's, leaving the
 // rest to the frames the user asks for, but at least two, since the exact
-// frame count is what the user waits for.
+// frame count is what the user waits for (one where the settings ask for
+// one decoding thread, see planDecoding).
 constexpr int indexDecodeThreads(int threads)
 {
     return threads / 2 > 2 ? threads / 2 : 2;

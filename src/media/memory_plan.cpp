@@ -105,7 +105,10 @@ DecodePlan planDecoding(
             + " to decode, more than the memory budget of " + mib(budgetBytes));
     }
     plan.threads = threads;
-    plan.indexThreads = indexThreadsFor(threads);
+    // Asked for one thread, the index's pass keeps to one too (a second
+    // would only add a thread and a decoder's copy on a single core); the
+    // budget above counted it with its usual threads, which is the more.
+    plan.indexThreads = requested == 1 ? 1 : indexThreadsFor(threads);
     plan.videoHeldFrames = heldFrames(plan.threads);
     plan.indexHeldFrames = indexDecodes ? heldFrames(plan.indexThreads) : 0;
     return plan;

@@ -37,7 +37,8 @@ int defaultThreadsForPicture(int byCpus, int64_t pixels);
 
 // The most threads, up to `requested`, whose pictures fit into `budgetBytes`
 // plus tuning::decoderMarginBytes; `indexDecodes` counts the index's decoding
-// pass too. Throws MediaError when even one thread does not fit.
+// pass too (which runs on one thread where one is requested). Throws
+// MediaError when even one thread does not fit.
 DecodePlan planDecoding(
     const AVCodecParameters &par, int64_t budgetBytes, int requested, bool indexDecodes);
 

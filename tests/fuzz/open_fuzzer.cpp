@@ -20,9 +20,10 @@ namespace {
 // Small enough that many runs fit in the fuzzer's memory limit, large enough
 // that frames are kept and served from the cache.
 constexpr int64_t fuzzCacheBytes = int64_t(32) << 20;
-// One decoder thread: each thread an engine starts costs more under the
-// sanitizers than a small input's whole decode (1 thread: 43 inputs a
-// second on one busy core, 2 threads: 32).
+// One decoder thread, and with it one for the index's decoding pass: each
+// thread an engine starts costs more under the sanitizers than a small
+// input's whole decode (1 thread: 43 inputs a second on one busy core, 2
+// threads: 32).
 constexpr int fuzzThreads = 1;
 // Every wait ends as soon as the engine has done this input's work (the
 // index built, a request answered or refused): the bound only keeps a hang

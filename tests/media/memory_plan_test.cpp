@@ -81,6 +81,16 @@ TEST(MemoryPlan, NeverMoreThreadsThanAsked)
     par.format = AV_PIX_FMT_YUV420P;
     EXPECT_EQ(media::planDecoding(par, 512 << 20, 2, true).threads, 2);
     EXPECT_EQ(media::planDecoding(par, 512 << 20, 0, true).threads, 1);
+    // The index's decoding pass: half the decoder's, at least two, but one
+    // where one is asked for.
+    // clang-format off
+    const struct { int asked, index; } indexPasses[] = {
+        { 1, 1 }, { 2, 2 }, { 4, 2 }, { 6, 3 }, { 12, 6 },
+    };
+    // clang-format on
+    for (const auto &c : indexPasses)
+        EXPECT_EQ(media::planDecoding(par, 512 << 20, c.asked, true).indexThreads, c.index)
+            << c.asked << " asked";
 }
 
 TEST(MemoryPlan, SmallPicturesGetFewerFrameThreadsByDefault)
