@@ -22,6 +22,7 @@ void RequestBox::open(FramePtr frame0)
     m_direction = 1;
     m_state = PlayState::Stopped;
     m_current = std::move(frame0);
+    m_currentBounds = true;
     m_stats = {};
 }
 
@@ -74,6 +75,8 @@ RequestBox::Asked RequestBox::ask(int64_t n, const IndexSlot &slot, PlayQueue &q
     if (!m_open)
         throw MediaError("no clip is open");
     n = std::clamp<int64_t>(n, 0, slot.count() - 1);
+    if (m_current && n < m_current->index())
+        m_currentBounds = false;
     if (n > m_target && m_direction > 0 && m_state != PlayState::Playing) {
         // The open request stays wanted, as a frame on the way to the new one.
         if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
@@ -359,6 +362,7 @@ std::optional<FrameCallback> RequestBox::handOut(const FramePtr &frame, uint64_t
     if (how != Answer::Played && m_delivered)
         return std::nullopt; // already answered (by the other of the two threads)
     m_current = frame;
+    m_currentBounds = true;
     if (how == Answer::Cached)
         ++m_stats.answeredFromCache;
     if (how == Answer::Decoded) {
@@ -379,10 +383,11 @@ std::optional<std::pair<FrameCallback, uint64_t>> RequestBox::handOutPassed(
     MutexLock lock(m_mutex);
     const int64_t n = frame->index();
     if (m_quit || m_delivered || m_state == PlayState::Playing || !slot.servingLatest()
-        || n >= m_target || (m_current && m_current->index() >= n)
+        || n >= m_target || (m_current && m_currentBounds && m_current->index() >= n)
         || !std::binary_search(m_passedTargets.begin(), m_passedTargets.end(), n))
         return std::nullopt;
     m_current = frame;
+    m_currentBounds = true;
     m_passedTargets.erase(m_passedTargets.begin(),
         std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n));
     // Asked for and not overtaken by a jump: it carries the current serial.

@@ -182,6 +182,10 @@ private:
     // (timed stepping every millisecond) instead of every answer being overtaken.
     std::vector<int64_t> m_passedTargets GUARDED_BY(m_mutex);
     FramePtr m_current GUARDED_BY(m_mutex);
+    // A frame passed on the way is shown only after m_current, unless a request
+    // went below m_current since it was shown (a held ">" that starts again
+    // from the first frame): the new way's pictures then come from where it is.
+    bool m_currentBounds GUARDED_BY(m_mutex) = true;
     PlayState m_state GUARDED_BY(m_mutex) = PlayState::Stopped;
     EngineStats m_stats GUARDED_BY(m_mutex); // counted as frames are handed out
     // The video thread has done all it will until the next request.

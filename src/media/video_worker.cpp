@@ -267,8 +267,10 @@ void VideoWorker::answerRequest(const Goal &g)
     // A jump decodes only what its frame needs; prefetch fills in around it.
     // Stepping back, the decode passes the frames the next steps ask for on
     // its way: they are kept, or every step would decode its GOP again.
+    // Frames passed on the way to it are decoded to be shown as well.
     const int64_t from = answerFrom(g);
-    decodeRun({ from, g.target, std::min(from, w.keepFrom), w.keepTo, from });
+    decodeRun(
+        { from, g.target, std::min(from, w.keepFrom), w.keepTo, std::min(from, g.firstWanted) });
     Goal after = goal();
     if (after.serial == g.serial && !after.delivered)
         fallBackToNearest(g);

@@ -200,6 +200,42 @@ TEST(RequestPath, RequestsFarAheadShowTheFramesPassedInOrder)
     EXPECT_EQ(int64_t(shown.size()), last - first + 1);
 }
 
+// The same after going back below the picture on screen (a held ">" that
+// reached the end and starts again from the first frame): the frames passed
+// on the new way are shown, though they lie below the picture the old way
+// left on screen. The video thread is held in the callback of that picture
+// while the requests come.
+TEST(RequestPath, RequestsAfterGoingBackShowTheFramesPassedInOrder)
+{
+    CallbackGate gate;
+    std::vector<int64_t> shown; // under the gate's lock
+    media::Engine engine; // after what its callback uses, so that it stops first
+    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
+        gate.pass([&] { shown.push_back(f->index()); });
+    });
+    media::EngineSettings settings;
+    settings.decodeThreads = 2;
+    engine.setSettings(settings);
+    engine.open(fixture("long_gop.mp4")); // GOPs of 100
+    const auto letGoAtEnd = gate.openAtExit();
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_TRUE(engine.waitIdle(stuckMs));
+    const int64_t onScreen = 350, first = 150, last = 195; // back from GOP 300 into GOP 100
+    gate.close([&] { shown.clear(); });
+    engine.requestFrame(onScreen);
+    ASSERT_TRUE(gate.waitHeld());
+    for (int64_t n = first; n <= last; ++n)
+        engine.requestFrame(n);
+    gate.open();
+    ASSERT_TRUE(gate.waitFor([&] { return !shown.empty() && shown.back() == last; }));
+    std::lock_guard lock(gate.mutex());
+    ASSERT_EQ(shown.front(), onScreen);
+    for (size_t i = 2; i < shown.size(); ++i)
+        EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
+    // Every frame passed after the first step forward on the new way.
+    EXPECT_EQ(int64_t(shown.size()), 1 + last - first);
+}
+
 TEST(RequestPath, RequestsReturnAtOnce)
 {
     // A burst of far jumps while the engine's threads are held in the frame
