@@ -435,13 +435,20 @@ namespace {
         {
         }
 
-        // A file too short for a keyframe that far before its end is decoded
-        // from its head.
+        // From the last keyframe that leaves a settled run before the end
+        // (a closed GOP agrees from its keyframe on), else, where decoding
+        // from there settles too late (the leading pictures of an open GOP),
+        // from the last one a check's lead before the end. A file too short
+        // for a keyframe that far before its end is decoded from its head.
         bool tail(const Prediction &pred)
         {
-            const size_t start
+            const size_t nearest
+                = keyframeBefore(m_packets, m_packets.size(), settledRunOf(pred.order));
+            const size_t safe
                 = keyframeBefore(m_packets, m_packets.size(), checkLeadPackets(pred.order));
-            return tailAgrees(stretch(start, SIZE_MAX), pred);
+            if (nearest != safe && tailAgrees(stretch(nearest, SIZE_MAX), pred))
+                return true;
+            return tailAgrees(stretch(safe, SIZE_MAX), pred);
         }
 
         // A decode through a junction or a damaged packet confirms the

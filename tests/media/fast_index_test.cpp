@@ -88,21 +88,34 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
 
 INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases), NamedByFile());
 
-// The checks of a clean MPEG-1/2/4 stream, whose decoders hold back one
-// picture at most, decode a settled run of 16 frames at the head (checked
+// The checks of a clean stream decode a settled run at the head (checked
 // every 8 packets, two frame threads behind) and the tail from the last
-// keyframe 32 packets or more before the end (16 to settle, 16 to agree):
-// with a GOP of 12, no more than this many frames.
-TEST(FastIndexChecks, MpegStreamsDecodeOneShortRunAtEachEnd)
+// keyframe that leaves a settled run before the end (40 frames for H.264,
+// 16 for the MPEG-1/2/4 decoders, which hold back one picture at most), or
+// from the last one 16 packets further back where that settles too late.
+struct ChecksCase
 {
-    constexpr int64_t head = 16 + 8 + 2, tail = 32 + 12 + 2;
-    for (const char *clip : { "plain.mpg", "plain.avi" }) {
-        const media::MovieFilePtr file = media::MovieFile::open(fixture(clip));
+    const char *file;
+    int64_t mostFrames;
+};
+
+const ChecksCase checksCases[] = {
+    // 600 frames, GOP 50: the last keyframe 50 frames before the end.
+    { "plain.ts", (40 + 8 + 2) + (50 + 2) },
+    // 600 frames, GOP 12: the tail from 16 + 16 packets before the end at most.
+    { "plain.mpg", (16 + 8 + 2) + (32 + 12 + 2) },
+    { "plain.avi", (16 + 8 + 2) + (32 + 12 + 2) },
+};
+
+TEST(FastIndexChecks, DecodeOneSettledRunAtEachEnd)
+{
+    for (const ChecksCase &c : checksCases) {
+        const media::MovieFilePtr file = media::MovieFile::open(fixture(c.file));
         media::Interrupter interrupter;
         media::IndexStats cost;
         media::buildFrameIndex(file, &interrupter, 2, {}, &cost);
-        EXPECT_FALSE(cost.wholeStreamDecoded) << clip;
-        EXPECT_LE(cost.decodedFrames, head + tail) << clip;
+        EXPECT_FALSE(cost.wholeStreamDecoded) << c.file;
+        EXPECT_LE(cost.decodedFrames, c.mostFrames) << c.file;
     }
 }
 
