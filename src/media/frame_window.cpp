@@ -89,6 +89,11 @@ bool isJump(int64_t target, int64_t previous, int64_t lead)
     return std::abs(target - previous) > lead;
 }
 
+bool leaveOutForRequest(bool pastEnd, bool jump, int direction)
+{
+    return pastEnd || jump || direction < 0;
+}
+
 int64_t leadForRequestBack(int64_t target, int64_t previous, int64_t lead)
 {
     return isJump(target, previous, lead) ? 0 : lead;

@@ -62,6 +62,14 @@ int64_t backAnswerLead(int64_t pixels);
 // and stepping move by less than that.
 bool isJump(int64_t target, int64_t previous, int64_t lead);
 
+// Whether a run that meets an open request on its way leaves out the frames
+// below the request's that nothing refers to, as a seek to it would: past
+// the run's own stretch (`pastEnd`), for a jump, and for a step back (the
+// user waits for a frame not cached: the frames nearest him come first, the
+// rest of the stretch with the next fill). A step forward keeps the stretch
+// whole: what the run prefetches are the frames the next steps ask for.
+bool leaveOutForRequest(bool pastEnd, bool jump, int direction);
+
 // The frames below `target` that a request backwards from `previous` keeps
 // on its way: `lead` for a step back, none for a jump backwards, which like a
 // jump forwards decodes only what its frame needs.

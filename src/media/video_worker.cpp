@@ -196,13 +196,9 @@ Goal VideoWorker::handOut(const FramePtr &frame, int64_t n, const Goal &g)
 
 void VideoWorker::followRequest(DecodeRange &range, const Goal &g, int64_t to)
 {
-    // Past this run's own stretch, and within it for a jump, only the
-    // request's frames count: the frames on the way that nothing refers to
-    // are left out, as a seek to it would leave them out. What the run was
-    // prefetching around a step is kept whole: the next steps need it.
     const bool jumped
         = isJump(g.target, g.previousTarget, backAnswerLead(int64_t(m_info.width) * m_info.height));
-    if (to > range.end || jumped)
+    if (leaveOutForRequest(to > range.end, jumped, g.direction))
         m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
     range.end = std::max(range.end, to);
 }

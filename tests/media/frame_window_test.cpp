@@ -111,6 +111,30 @@ TEST(FrameWindow, OnlyAStepBackKeepsFramesBelowItsTarget)
     }
 }
 
+TEST(FrameWindow, ARunMeetingARequestLeavesOutWhatNothingRefersTo)
+{
+    struct Case
+    {
+        bool pastEnd, jump;
+        int direction;
+        bool leavesOut;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { false, false, 1,  false }, // a step forward within the prefetch: all kept
+        { true,  false, 1,  true },  // past the run's stretch
+        { false, true,  1,  true },  // a jump forward
+        { false, true,  -1, true },  // a jump back
+        { false, false, -1, true },  // a step back waiting for its frame
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+            << "past end " << c.pastEnd << " jump " << c.jump << " direction " << c.direction);
+        EXPECT_EQ(media::leaveOutForRequest(c.pastEnd, c.jump, c.direction), c.leavesOut);
+    }
+}
+
 TEST(FrameWindow, StretchBehindOfLargePicturesIsShorter)
 {
     // A cache with room for 100 frames: 90 of 1080p are filled before the
