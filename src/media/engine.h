@@ -159,7 +159,8 @@ public:
     // The last frame handed out as current (nullptr before the first).
     FramePtr currentFrame() const;
 
-    // Playback from the current frame. play() returns the serial that its
+    // Playback from the frame asked for last (shown first when its answer has
+    // not come yet), else the current frame. play() returns the serial that its
     // frames carry. pause() keeps the frame on screen; stop() does the same
     // and also drops buffered sound. Neither waits.
     uint64_t play();

@@ -419,7 +419,10 @@ int64_t RequestBox::beginPlayback(
     // A pause or a request may have come first: that playback never runs.
     if (m_state == PlayState::Playing && m_serial == serial)
         queue.begin(serial, queueFrames, frameDur);
-    return m_current ? m_current->index() + 1 : m_target + 1;
+    // The clock starts at the frame asked for last: playback goes on after it
+    // when it is on screen, else (a request play overtook) shows it first.
+    const bool shown = m_current && m_current->index() == m_target;
+    return shown ? m_target + 1 : m_target;
 }
 
 bool RequestBox::stillPlaying(uint64_t serial, const IndexPtr &index, const IndexSlot &slot) const

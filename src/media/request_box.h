@@ -137,7 +137,8 @@ public:
 
     // ---- Playback (video and presentation threads).
     // Begins the queue of playback `serial` unless a pause or a request came
-    // first; the frame to play first.
+    // first; the frame to play first: the one asked for last, or the one
+    // after it when it is already on screen.
     int64_t beginPlayback(uint64_t serial, size_t queueFrames, double frameDur, PlayQueue &queue);
     bool stillPlaying(uint64_t serial, const IndexPtr &index, const IndexSlot &slot) const;
     // Playback reached the last of `count` frames: stopped there; the end

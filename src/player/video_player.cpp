@@ -159,7 +159,6 @@ void VideoPlayer::closeClip()
     }
     m_open = false;
     m_loading = false;
-    m_playFromStart = false;
     m_path.clear();
     m_positionWritten = false;
     m_writtenPosition = 0;
@@ -202,11 +201,6 @@ void VideoPlayer::takeFrame()
 
 void VideoPlayer::showFrame(const media::FramePtr &frame)
 {
-    if (m_playFromStart && frame->index() == 0) {
-        m_playFromStart = false;
-        m_endReported = false;
-        m_engine->play();
-    }
     m_shownFrame = frame;
     ++m_framesShown;
     updatePicture();
@@ -368,18 +362,12 @@ void VideoPlayer::play()
 {
     requireClip();
     m_openedStill = false;
-    // At the last frame, play starts again from the first, as players do: once frame 0
-    // is shown (the engine starts a run from the frame it holds, not from one on its way).
+    // At the last frame, play starts again from the first, as players do (the
+    // engine plays from the frame asked for, on screen yet or not).
     const int64_t count = m_engine->frameCount();
     if (m_engine->playState() != media::Engine::PlayState::Playing && count > 0
-        && positionToFrame() >= count - 1) {
-        m_positionWritten = false;
-        m_playFromStart = true;
+        && positionToFrame() >= count - 1)
         m_engine->requestFrame(0);
-        m_controls->setPlaying(true);
-        return;
-    }
-    m_playFromStart = false;
     m_positionWritten = false;
     m_endReported = false;
     m_engine->play();
@@ -389,7 +377,6 @@ void VideoPlayer::play()
 void VideoPlayer::pause()
 {
     requireClip();
-    m_playFromStart = false;
     m_engine->pause();
     m_audio.setPaused(true);
     noteSoundFailure();
@@ -403,7 +390,6 @@ void VideoPlayer::stop()
     if (!m_open)
         return;
     m_openedStill = false;
-    m_playFromStart = false;
     m_engine->stop();
     m_audio.setPaused(true);
     m_controls->setPlaying(false);
@@ -426,8 +412,6 @@ int VideoPlayer::playState()
         return NoClip;
     if (m_loading)
         return Waiting;
-    if (m_playFromStart)
-        return Playing; // asked to play, from frame 0 once it is shown
     switch (m_engine->playState()) {
     case media::Engine::PlayState::Playing:
         return Playing;
@@ -466,7 +450,6 @@ void VideoPlayer::setCurrentPosition(double pos)
     m_writtenPosition = pos;
     m_positionWritten = true;
     m_openedStill = false;
-    m_playFromStart = false;
     m_audio.setPaused(true);
     m_engine->requestFrame(positionToFrame());
     m_controls->setPlaying(false);
@@ -505,7 +488,6 @@ void VideoPlayer::seekFromControls(int frame)
     if (!m_open)
         return;
     m_positionWritten = false;
-    m_playFromStart = false;
     m_engine->requestFrame(frame);
     m_controls->setPlaying(false);
 }

@@ -139,7 +139,6 @@ private:
     bool m_endReported = false; // the end event of the current play() was raised
     bool m_changeReported = false; // the file-changed event of this clip was raised
     bool m_openedStill = false; // opened and neither played nor stopped since: paused
-    bool m_playFromStart = false; // play asked at the last frame: plays once frame 0 is shown
     int m_displayMode = Frames;
     // The last position written, in the unit it was written in; reads return it until
     // playback moves the position (m_positionWritten false).

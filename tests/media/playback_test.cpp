@@ -28,18 +28,31 @@ struct Recorder
 {
     std::mutex mutex;
     std::vector<int64_t> frames;
+    std::vector<uint64_t> serials; // of each frame
     std::atomic<int> ends { 0 };
     void attach(media::Engine &engine)
     {
-        engine.setFrameCallback([this](const media::FramePtr &f, uint64_t) {
+        engine.setFrameCallback([this](const media::FramePtr &f, uint64_t serial) {
             std::lock_guard lock(mutex);
             frames.push_back(f->index());
+            serials.push_back(serial);
         });
         engine.setEndCallback([this] { ++ends; });
     }
-    bool waitEnd()
+    bool waitEnd(int count = 1)
     {
-        return waitUntil([this] { return ends > 0; });
+        return waitUntil([this, count] { return ends >= count; });
+    }
+    // The frames handed out with `serial`, in order.
+    std::vector<int64_t> framesOf(uint64_t serial)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<int64_t> out;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (serials[i] == serial)
+                out.push_back(frames[i]);
+        }
+        return out;
     }
     // Until a frame after n has been shown.
     bool waitPast(int64_t n)
@@ -125,6 +138,38 @@ TEST(Playback, PlaysToTheEndOnceWithSound)
         EXPECT_LT(rec.frames[i - 1], rec.frames[i]);
     EXPECT_EQ(rec.frames.back(), 99);
     EXPECT_EQ(codeOf(*engine.currentFrame()), 99);
+}
+
+TEST(Playback, PlaysFromTheFrameAskedForBeforeItIsShown)
+{
+    // Playback has reached the end; a frame is asked for and play follows at
+    // once, before the answer can have come: playback starts at that frame,
+    // where the clock starts, not after the last frame still on screen.
+    ClockedSink noDevice(1.0, false);
+    for (const int64_t asked : { 0, 40 }) {
+        Recorder rec;
+        media::Engine engine;
+        rec.attach(engine);
+        engine.setAudioOutput(&noDevice);
+        openAt(engine, "clip.mp4", 99);
+        engine.play();
+        ASSERT_TRUE(rec.waitEnd()) << asked;
+        engine.requestFrame(asked);
+        const auto before = Clock::now();
+        const uint64_t serial = engine.play();
+        EXPECT_EQ(engine.playState(), media::Engine::PlayState::Playing) << asked;
+        ASSERT_TRUE(rec.waitEnd(2)) << asked;
+        EXPECT_GE(
+            secondsOf(Clock::now() - before), engine.duration() - engine.frameTime(asked) - 1e-6)
+            << asked;
+        EXPECT_EQ(engine.playState(), media::Engine::PlayState::Stopped) << asked;
+        const std::vector<int64_t> played = rec.framesOf(serial);
+        ASSERT_FALSE(played.empty()) << asked << ": playback showed nothing";
+        EXPECT_GE(played.front(), asked);
+        for (size_t i = 1; i < played.size(); ++i)
+            EXPECT_LT(played[i - 1], played[i]) << asked;
+        EXPECT_EQ(played.back(), 99) << asked;
+    }
 }
 
 TEST(Playback, SoundThatCannotStartKeepsItsReason)
