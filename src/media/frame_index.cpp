@@ -318,12 +318,32 @@ namespace {
         return dec.take();
     }
 
+    // The step between consecutive frames that the decode's own timestamps
+    // show most (their median); 0 when no two consecutive frames have one.
+    // The packets' durations and the stream's rate can say less: AVI counts
+    // H.264 with B-frames in half frames (a picture, then an empty chunk).
+    int64_t typicalStep(const DecoderOutputs &outputs, const Pace &pace)
+    {
+        std::vector<int64_t> steps;
+        for (size_t i = 1; i < outputs.size(); ++i) {
+            const int64_t from = outputs[i - 1].bestEffort, to = outputs[i].bestEffort;
+            if (from != AV_NOPTS_VALUE && to != AV_NOPTS_VALUE && saneStep(from, to, pace))
+                steps.push_back(tsSub(to, from));
+        }
+        if (steps.empty())
+            return 0;
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        return steps[steps.size() / 2];
+    }
+
     // The frames of a decode's outputs, in order: a timestamp that does not
-    // follow the one before is replaced by the frame before's end, and then
-    // identifies nothing.
+    // follow the one before is replaced by the frame before's time plus the
+    // typical step (else the frame before's duration), and then identifies
+    // nothing. The last frame lasts at least the typical step.
     std::vector<DecodedFrame> framesOf(
         const DecoderOutputs &outputs, const Pace &pace, int64_t *lastDuration)
     {
+        const int64_t step = typicalStep(outputs, pace);
         std::vector<DecodedFrame> frames;
         int64_t lastDur = pace.nominal;
         for (const DecoderOutput &o : outputs) {
@@ -331,11 +351,11 @@ namespace {
             bool reliable
                 = t != AV_NOPTS_VALUE && (frames.empty() || saneStep(frames.back().ts, t, pace));
             if (!reliable)
-                t = frames.empty() ? 0 : tsAdd(frames.back().ts, lastDur);
+                t = frames.empty() ? 0 : tsAdd(frames.back().ts, step > 0 ? step : lastDur);
             frames.push_back({ t, o.pos, reliable, o.damaged });
             lastDur = saneDuration(o.duration, pace) ? o.duration : pace.nominal;
         }
-        *lastDuration = lastDur;
+        *lastDuration = std::max(lastDur, step);
         return frames;
     }
 

@@ -108,4 +108,32 @@ const Damaged damaged[] = {
 INSTANTIATE_TEST_SUITE_P(Clips, DamagedPaths, ::testing::ValuesIn(damaged),
     [](const auto &info) { return nameOfFile(info.param.file); });
 
+// The clip whose first keyframe is damaged keeps the rate and length it was
+// made with (10 frames at 25 fps) in every container: the frames the decoder
+// hands out without a timestamp, or with the damaged packet's, are timed by
+// the steps of the others, not by packet durations that can count half frames
+// (AVI of H.264 with B-frames) nor by a rate the container gets wrong.
+class DamagedStartTiming : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(DamagedStartTiming, KeepsTheClipsRateAndLength)
+{
+    constexpr int64_t frames = 10;
+    constexpr double fps = 25;
+    media::Engine engine;
+    engine.open(fixture(GetParam()));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
+    ASSERT_EQ(engine.frameCount(), frames);
+    EXPECT_NEAR(engine.duration(), frames / fps, 1e-6);
+    EXPECT_NEAR(engine.info().fps, fps, 1e-6);
+    for (int64_t n = 0; n < frames; ++n)
+        EXPECT_NEAR(engine.frameTime(n), n / fps, 1e-6) << "frame " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, DamagedStartTiming,
+    ::testing::Values("damaged_first_key.mp4", "damaged_first_key.ts", "damaged_first_key.mkv",
+        "damaged_first_key.avi", "damaged_first_key.nut", "damaged_first_key.mpg"),
+    [](const auto &info) { return nameOfFile(info.param); });
+
 } // namespace
