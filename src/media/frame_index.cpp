@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace media {
@@ -54,32 +55,12 @@ const StartPoint &FrameIndex::startFor(int64_t n) const
 int64_t FrameIndex::identify(int64_t packetPos, int64_t timestamp) const
 {
     if (packetPos >= 0) {
-        auto it = m_byPos.find(packetPos);
-        if (it != m_byPos.end())
-            return it->second;
+        if (const int64_t n = m_byPos.find(packetPos); n >= 0)
+            return n;
     }
-    if (timestamp != AV_NOPTS_VALUE) {
-        auto it = m_byTs.find(timestamp);
-        if (it != m_byTs.end())
-            return it->second;
-    }
+    if (timestamp != AV_NOPTS_VALUE)
+        return m_byTs.find(timestamp);
     return -1;
-}
-
-// Adds `key` of `frame` to `map`; a key of several frames is marked
-// (dropShared() then removes it), so that only keys of exactly one frame stay.
-constexpr int64_t severalFrames = -1;
-
-static void addUnique(std::unordered_map<int64_t, int64_t> &map, int64_t key, int64_t frame)
-{
-    auto [it, added] = map.emplace(key, frame);
-    if (!added)
-        it->second = severalFrames;
-}
-
-static void dropShared(std::unordered_map<int64_t, int64_t> &map)
-{
-    std::erase_if(map, [](const auto &entry) { return entry.second == severalFrames; });
 }
 
 FrameIndexBuilder::FrameIndexBuilder(AVRational timeBase)
@@ -121,12 +102,12 @@ void FrameIndexBuilder::buildLookups()
     index.m_byTs.reserve(size_t(index.count()));
     for (int64_t i = 0; i < index.count(); ++i) {
         if (index.m_pos[i] >= 0)
-            addUnique(index.m_byPos, index.m_pos[i], i);
+            index.m_byPos.add(index.m_pos[i], i);
         if (m_tsIdentifies[i])
-            addUnique(index.m_byTs, index.m_ts[i], i);
+            index.m_byTs.add(index.m_ts[i], i);
     }
-    dropShared(index.m_byPos);
-    dropShared(index.m_byTs);
+    index.m_byPos.seal();
+    index.m_byTs.seal();
 }
 
 void FrameIndexBuilder::renumberByOrder(AVRational timeBase)

@@ -7,11 +7,12 @@
 // Built once in the background; immutable once published.
 
 #include "media_input.h"
+#include "unique_keys.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+
 #include <vector>
 
 namespace media {
@@ -80,8 +81,8 @@ private:
     bool m_provisional = false;
     bool m_damaged = false;
     bool m_damageUnchecked = false;
-    std::unordered_map<int64_t, int64_t> m_byPos; // only positions of exactly one frame
-    std::unordered_map<int64_t, int64_t> m_byTs; // only timestamps of exactly one frame
+    UniqueKeys m_byPos; // only positions of exactly one frame
+    UniqueKeys m_byTs; // only timestamps of exactly one frame
 };
 
 // Collects the frames (in presentation order) and start points of an index;
