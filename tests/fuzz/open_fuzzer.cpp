@@ -23,8 +23,12 @@ constexpr int64_t fuzzCacheBytes = int64_t(32) << 20;
 // One decoder thread, and with it one for the index's decoding pass: each
 // thread an engine starts costs more under the sanitizers than a small
 // input's whole decode (1 thread: 43 inputs a second on one busy core, 2
-// threads: 32).
+// threads: 32). One input in `framedEvery` decodes on frame threads
+// instead, so that their paths (the reader's and the index's) are fuzzed
+// too; the input's size picks it, so a finding replays the same way.
 constexpr int fuzzThreads = 1;
+constexpr int framedThreads = 2;
+constexpr size_t framedEvery = 4;
 // Every wait ends as soon as the engine has done this input's work (the
 // index built, a request answered or refused): the bound only keeps a hang
 // from lasting for ever, and the fuzzer's own -timeout, shorter than it,
@@ -83,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     media::Engine engine;
     media::EngineSettings settings;
     settings.cacheBytes = fuzzCacheBytes;
-    settings.decodeThreads = fuzzThreads;
+    settings.decodeThreads = size % framedEvery == 0 ? framedThreads : fuzzThreads;
     engine.setSettings(settings);
     try {
         engine.open(path);
