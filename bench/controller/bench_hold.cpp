@@ -13,6 +13,7 @@
 // other end where needed, press again.
 #include "controller.h"
 #include "message_box.h"
+#include "program_windows.h"
 #include "video_player.h"
 #include "video_surface.h"
 #include "windows.h"
@@ -172,6 +173,7 @@ int main(int argc, char **argv)
         = mode->mode == Mode::Back || mode->mode == Mode::TimerBack || mode->mode == Mode::KeyBack;
     const bool byKey = mode->mode == Mode::KeyFwd || mode->mode == Mode::KeyBack;
 
+    installProgramWindows();
     auto &c = static_cast<Controller &>(windows::controller());
     c.show();
     AbstractDisplayWindow &d = windows::wmp();

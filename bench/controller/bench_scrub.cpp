@@ -8,6 +8,7 @@
 // pace) at the given speed in frames per second, and lets go.
 #include "controller.h"
 #include "message_box.h"
+#include "program_windows.h"
 #include "video_player.h"
 #include "windows.h"
 
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     const double speed = argc > 4 ? std::max(1.0, atof(argv[4])) : 150;
 
     setMessageBoxHandler([](const QString &) {});
+    installProgramWindows();
     auto &c = static_cast<Controller &>(windows::controller());
     c.show();
     AbstractDisplayWindow &d = windows::wmp();

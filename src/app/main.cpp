@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "controller.h"
 #include "log_channel.h"
+#include "program_windows.h"
 #include "windows.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     app.setApplicationVersion(QStringLiteral(QDV_VERSION));
     // The windows decide when the program ends: the controller's close ends it.
     app.setQuitOnLastWindowClosed(false);
+    qdv::installProgramWindows();
 
     // The program knows the controller as its own class; the windows know it
     // only as the registry's AbstractController.

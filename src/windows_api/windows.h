@@ -20,9 +20,23 @@ using PlayerFactory = std::function<std::unique_ptr<Player>(QWidget *parent)>;
 // interface of what the others need of it (or a plain window to show), never
 // as its own class. Each accessor creates its window, hidden and in its
 // design state, when it does not exist; a window closed by its close box is
-// forgotten at once and comes back new at the next reference. Declared here,
-// below the windows; defined by the program (src/app), which knows them all.
+// forgotten at once and comes back new at the next reference. The registry
+// lies below the windows and knows none of them: the program (src/app), which
+// knows them all, installs how each is made before the first reference.
 namespace windows {
+
+    // How each window is made: a new window, hidden and in its design state.
+    struct WindowMakers
+    {
+        std::function<AbstractController *()> controller;
+        std::function<AbstractDisplayWindow *(const PlayerFactory &)> wmp;
+        std::function<QWidget *()> wmpcontroller;
+        std::function<QWidget *()> about;
+        std::function<AbstractGapsWindow *()> gaps;
+    };
+    // Installed by the program (installProgramWindows()); a reference to a
+    // window before it throws std::logic_error.
+    void setWindowMakers(WindowMakers makers);
 
     AbstractController &controller(); // the controller: the main window, steps and transport
     AbstractDisplayWindow &wmp(); // the display window: the movie picture, the player

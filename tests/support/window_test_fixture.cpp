@@ -8,6 +8,7 @@
 #include "gaps_window.h"
 #include "message_box.h"
 #include "option_window.h"
+#include "program_windows.h"
 #include "windows.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ GapsWindow &gaps()
 
 WindowTestEnv::WindowTestEnv(bool realPlayer)
 {
+    installProgramWindows();
     setMessageBoxHandler([this](const QString &text) {
         messages << text;
         if (duringMessage)

@@ -4,6 +4,7 @@
 // title bar with an icon and three boxes beside the title still shows "QDV".
 #include "controller.h"
 #include "message_box.h"
+#include "program_windows.h"
 #include "window_test_fixture.h"
 #include "windows.h"
 
@@ -27,6 +28,7 @@ class TestMessageBox : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { installProgramWindows(); } // the controller, for the last test
     void boxAsShown_data();
     void boxAsShown();
     void minimizedBoxEndsItsModality();

@@ -1,16 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows.h"
 
-#include "about_window.h"
-#include "controller.h"
-#include "display.h"
-#include "file_drop.h"
-#include "gaps_window.h"
-#include "option_window.h"
 #include "player_factory.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <stdexcept>
 
 namespace qdv::windows {
 
@@ -20,18 +16,16 @@ namespace {
     struct Slot
     {
         QPointer<Window> window {};
-        // The controller and the display window take files dropped on them.
-        bool takesDrops = false;
 
         bool exists() const { return !window.isNull(); }
 
-        template<typename... Args>
-        Window &get(Args &&...args)
+        template<typename Make, typename... Args>
+        Window &get(const Make &make, Args &&...args)
         {
             if (!window) {
-                window = new Window(std::forward<Args>(args)...);
-                if (takesDrops)
-                    acceptFileDrops(window);
+                if (!make)
+                    throw std::logic_error("the program has not installed its windows");
+                window = make(std::forward<Args>(args)...);
             }
             return *window;
         }
@@ -53,11 +47,17 @@ namespace {
         }
     };
 
-    Slot<Controller> s_controller { .takesDrops = true };
-    Slot<DisplayWindow> s_wmp { .takesDrops = true };
-    Slot<OptionWindow> s_wmpcontroller;
-    Slot<AboutWindow> s_about;
-    Slot<GapsWindow> s_gaps;
+    Slot<AbstractController> s_controller;
+    Slot<AbstractDisplayWindow> s_wmp;
+    Slot<QWidget> s_wmpcontroller;
+    Slot<QWidget> s_about;
+    Slot<AbstractGapsWindow> s_gaps;
+
+    WindowMakers &makers()
+    {
+        static WindowMakers installed;
+        return installed;
+    }
 
     // exit(), not quit(): Qt's quit() would close every window first.
     void exitProgram()
@@ -79,25 +79,30 @@ namespace {
 
 } // namespace
 
+void setWindowMakers(WindowMakers made)
+{
+    makers() = std::move(made);
+}
+
 AbstractController &controller()
 {
-    return s_controller.get();
+    return s_controller.get(makers().controller);
 }
 AbstractDisplayWindow &wmp()
 {
-    return s_wmp.get(playerFactory());
+    return s_wmp.get(makers().wmp, playerFactory());
 }
 QWidget &wmpcontroller()
 {
-    return s_wmpcontroller.get();
+    return s_wmpcontroller.get(makers().wmpcontroller);
 }
 QWidget &about()
 {
-    return s_about.get();
+    return s_about.get(makers().about);
 }
 AbstractGapsWindow &gaps()
 {
-    return s_gaps.get();
+    return s_gaps.get(makers().gaps);
 }
 
 bool controllerExists()
