@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "picture_meter.h"
 
+#include "undecoded_parts.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -27,6 +29,14 @@ namespace {
         av_buffer_unref(&inner);
     }
 
+    void clearBuffers(AVFrame &frame)
+    {
+        for (AVBufferRef *buf : frame.buf) {
+            if (buf)
+                std::memset(buf->data, 0, buf->size);
+        }
+    }
+
     // The decoder's own allocation (its buffer pool), each plane's buffer
     // wrapped in one that counts it while any reference to it is alive.
     int countedBuffer(AVCodecContext *ctx, AVFrame *frame, int flags)
@@ -35,15 +45,19 @@ namespace {
         if (ret < 0)
             return ret;
         // A decoder on one thread (the one that decodes damaged stretches)
-        // decodes onto cleared buffers: the parts of a damaged picture it
-        // leaves undecoded (HEVC conceals nothing) then show the same however
-        // and whenever the frame is decoded, not what the buffer held before.
-        const bool clear = ctx->thread_count <= 1;
+        // decodes onto cleared or marked buffers: the parts of a damaged
+        // picture it leaves undecoded (HEVC conceals nothing) then show the
+        // same however and whenever the frame is decoded, not what the buffer
+        // held before. H.264 and HEVC pictures carry a mark that shows such
+        // parts, on every thread (undecoded_parts.h).
+        const bool oneThread = ctx->thread_count <= 1;
+        if (marksUndecoded(*ctx))
+            markUndecoded(*frame, oneThread);
+        else if (oneThread)
+            clearBuffers(*frame);
         for (AVBufferRef *&buf : frame->buf) {
             if (!buf)
                 continue;
-            if (clear)
-                std::memset(buf->data, 0, buf->size);
             AVBufferRef *counted = av_buffer_create(buf->data, buf->size, &release, buf, 0);
             if (!counted) {
                 av_frame_unref(frame);

@@ -4,8 +4,10 @@
 #include "engine_tuning.h"
 #include "nal_units.h"
 #include "packet_decoder.h"
+#include "undecoded_parts.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace media {
 
@@ -71,11 +73,11 @@ AvFramePtr VideoReader::firstFrame()
     // every video packet.
     ReadBudget budget(m_fmt.get(), tuning::firstFrameReadBytes);
     m_budget = &budget;
-    AvFramePtr frame = takeReady();
+    AvFramePtr frame = takeReported();
     while (!frame) {
         if (m_interrupter->shouldStop() || budget.spent() || !feed())
             break;
-        frame = takeReady();
+        frame = takeReported();
     }
     m_budget = nullptr;
     if (budget.spent())
@@ -127,8 +129,17 @@ void VideoReader::restart(const StartPoint &start)
     m_lastTaken = -1;
     m_mayBeLeftOut.clear();
     m_nonReference.clear();
+    m_reported.clear();
     m_damage.reset();
-    avcodec_flush_buffers(m_dec.get());
+    // The decoder on one thread starts afresh: a flushed one keeps its
+    // pools, whose buffers of motion data still hold an earlier picture's
+    // where a damaged picture was left undecoded, and later pictures take
+    // their motion from there. A fresh one gives the same pictures from a
+    // start point however the reader came to it.
+    if (m_exact)
+        m_dec = openDecoder(stream(), 1, &m_errors);
+    else
+        avcodec_flush_buffers(m_dec.get());
     m_errorsAtStart = m_errors.count();
     av_packet_unref(m_pkt.get());
     m_ready.clear();
@@ -214,7 +225,10 @@ int64_t VideoReader::frameOfPacket(const AVPacket &packet) const
 
 AVDiscard VideoReader::discardFor(const AVPacket &packet)
 {
-    if (m_skipBefore <= 0)
+    // A damaged stream is decoded whole: in a damaged picture that no other
+    // refers to, the list of pictures to keep may still be broken, and
+    // decoding it or not changes the pictures after it.
+    if (m_exact || m_skipBefore <= 0)
         return AVDISCARD_DEFAULT;
     const int64_t n = frameOfPacket(packet);
     if (n < 0 || n >= m_skipBefore)
@@ -235,20 +249,51 @@ bool VideoReader::feed()
         ++m_picturesDecoded;
         return true;
     };
+    const int64_t errorsBefore = m_errors.count();
     if (m_eof || !readPacket()) {
         if (m_interrupter->shouldStop())
             return false;
         m_eof = true;
+        const size_t before = m_ready.size();
         decodePacket(m_dec.get(), nullptr, m_scratch.get(), keep);
         m_drained = true; // everything delayed is out now
+        if (m_exact && m_errors.count() != errorsBefore) {
+            for (size_t i = before; i < m_ready.size(); ++i)
+                markReported(*m_ready[i]);
+        }
         return !m_ready.empty();
     }
     m_dec->skip_frame = discardFor(*m_pkt); // frame threads take it with the packet
     noteReference(*m_pkt);
     // A broken packet is dropped, as a sequential decode does.
     decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
+    if (m_exact && m_errors.count() != errorsBefore)
+        m_reported.insert(packetKey(m_pkt->pos, m_pkt->pts));
     av_packet_unref(m_pkt.get());
     return true;
+}
+
+int64_t VideoReader::packetKey(int64_t pos, int64_t pts)
+{
+    // Positions and timestamps kept apart: a timestamp only where a packet has no position.
+    return pos >= 0 ? pos : (pts == AV_NOPTS_VALUE ? INT64_MIN : -2 - std::abs(pts));
+}
+
+void VideoReader::markReported(AVFrame &frame)
+{
+    // HEVC flags no picture, however broken: the reader does.
+    frame.decode_error_flags |= FF_DECODE_ERROR_INVALID_BITSTREAM;
+}
+
+AvFramePtr VideoReader::takeReported()
+{
+    AvFramePtr frame = takeReady();
+    if (!frame)
+        return frame;
+    if (m_reported.count(packetKey(frame->pkt_pos, frame->pts))
+        || (marksUndecoded(*m_dec) && hasUndecodedParts(*frame)))
+        markReported(*frame);
+    return frame;
 }
 
 AvFramePtr VideoReader::takeReady()
@@ -384,7 +429,7 @@ std::optional<DecodedPicture> VideoReader::next()
             return endIfEmpty(std::move(shown));
         if (m_interrupter->shouldStop())
             return std::nullopt;
-        AvFramePtr frame = takeReady();
+        AvFramePtr frame = takeReported();
         if (!frame) {
             if (feed())
                 continue;

@@ -93,6 +93,13 @@ private:
     // file) into m_ready; false once nothing more can come.
     bool feed();
     AvFramePtr takeReady();
+    // takeReady(), the picture flagged as damaged where the decoder on one
+    // thread reported errors while decoding its packet, or where the
+    // decoder left parts of it undecoded (undecoded_parts.h).
+    AvFramePtr takeReported();
+    static void markReported(AVFrame &frame);
+    // A packet's key in m_reported: its position, else its timestamp.
+    static int64_t packetKey(int64_t pos, int64_t pts);
     // The frame a packet carries, known before decoding it; -1 when the
     // index cannot say.
     int64_t frameOfPacket(const AVPacket &packet) const;
@@ -165,6 +172,9 @@ private:
     bool m_startRefreshes = true; // that packet refreshes the decoder (not a recovery point)
     std::unordered_set<int64_t> m_mayBeLeftOut; // frames not decoded because of setSkipBefore
     std::unordered_set<int64_t> m_nonReference; // positions of packets no other refers to
+    // Packets (packetKey()) whose decoding on one thread reported errors
+    // (HEVC flags no picture as damaged, however broken).
+    std::unordered_set<int64_t> m_reported;
     CodecPtr m_spareDec; // the decoder not in use (the single-threaded one made when needed)
     bool m_exact = false; // m_dec is the single-threaded decoder
     // Every frame of the index is named by its timestamp alone, so a picture

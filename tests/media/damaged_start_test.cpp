@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,6 +30,17 @@ std::vector<std::string> checksumsIn(media::Engine &engine, const std::vector<in
         sums[size_t(n)] = checksumOf(*f);
     }
     return sums;
+}
+
+// The frames whose checksums differ, for the failure message.
+std::string framesThatDiffer(const std::vector<std::string> &a, const std::vector<std::string> &b)
+{
+    std::string frames;
+    for (size_t n = 0; n < std::min(a.size(), b.size()); ++n) {
+        if (a[n] != b[n])
+            frames += " " + std::to_string(n);
+    }
+    return "frames that differ:" + frames;
 }
 
 struct Damaged
@@ -84,11 +97,13 @@ TEST_P(DamagedPaths, EverySlotShowsOnePicture)
             ASSERT_EQ(int64_t(walked[w].size()), count)
                 << "session " << session << ", " << names[w];
             if (c.samePictureEveryPath) {
-                EXPECT_EQ(walked[w], first) << "session " << session << ", " << names[w];
+                EXPECT_EQ(walked[w], first) << "session " << session << ", " << names[w] << ", "
+                                            << framesThatDiffer(walked[w], first);
             }
         }
         if (c.samePictureEveryPath) {
-            EXPECT_EQ(sums, first) << "session " << session;
+            EXPECT_EQ(sums, first)
+                << "session " << session << ", " << framesThatDiffer(sums, first);
         }
     }
 }
@@ -100,7 +115,9 @@ const Damaged damaged[] = {
     { "damaged_first_key.avi", true },
     { "damaged_first_key.nut", true },
     { "damaged_first_key.mpg", true },
-    { "hevc_flipped.ts", false, 10, false },
+    { "hevc_flipped.ts", false },
+    { "hevc_flipped.mkv", false },
+    { "hevc_flipped.mp4", false },
     // 300 frames: three sessions walk them each way.
     { "dropped_run_45.ts", false, 3 },
 };

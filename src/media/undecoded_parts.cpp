@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "undecoded_parts.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace media {
+
+namespace {
+
+    // Blocks of 16×16 samples, on the buffer's own grid; the probe row of
+    // each, and the samples of it that must hold the mark to count.
+    constexpr int blockSize = 16;
+    constexpr int probeRow = 8;
+    constexpr int interiorFrom = 4;
+    constexpr int interiorSize = 8;
+
+    // The mark at (x, y) of the buffer, for samples of `depth` bits: the two
+    // levels just above limited-range black alternate like a checkerboard.
+    unsigned markAt(int x, int y, int depth)
+    {
+        return (16u << (depth - 8)) + unsigned((x ^ y) & 1);
+    }
+
+    unsigned neutralChroma(int depth)
+    {
+        return 128u << (depth - 8);
+    }
+
+    // Planar YUV of 8 to 16 bits in native byte order: the formats marked.
+    const AVPixFmtDescriptor *markable(int format)
+    {
+        const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+        if (!desc || desc->nb_components < 3)
+            return nullptr;
+        const uint64_t unmarkable = AV_PIX_FMT_FLAG_BE | AV_PIX_FMT_FLAG_PAL
+            | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_RGB
+            | AV_PIX_FMT_FLAG_FLOAT;
+        if (!(desc->flags & AV_PIX_FMT_FLAG_PLANAR) || (desc->flags & unmarkable))
+            return nullptr;
+        const int depth = desc->comp[0].depth;
+        if (depth < 8 || depth > 16 || desc->comp[0].step != (depth > 8 ? 2 : 1))
+            return nullptr;
+        return desc;
+    }
+
+    int bytesPerSample(int depth)
+    {
+        return depth > 8 ? 2 : 1;
+    }
+
+    unsigned sampleAt(const uint8_t *row, int x, int depth)
+    {
+        if (depth <= 8)
+            return row[x];
+        uint16_t v;
+        std::memcpy(&v, row + 2 * x, sizeof v);
+        return v;
+    }
+
+    // Frame threads take their buffers on their own threads from pools
+    // that hand them over through atomics ThreadSanitizer does not see
+    // (tests/tsan.supp): these writes to a fresh buffer are not checked,
+    // like the decoder's own. No memset either, which it intercepts.
+    __attribute__((no_sanitize("thread"))) void fillRow(
+        uint8_t *row, int bytes, int y, int depth, bool luma)
+    {
+        const int samples = bytes / bytesPerSample(depth);
+        for (int x = 0; x < samples; ++x) {
+            const unsigned v = luma ? markAt(x, y, depth) : neutralChroma(depth);
+            if (depth > 8) {
+                const uint16_t w = uint16_t(v);
+                std::memcpy(row + 2 * x, &w, sizeof w);
+            } else {
+                row[x] = uint8_t(v);
+            }
+        }
+    }
+
+    // Each plane in a buffer of its own, starting at the buffer's start.
+    bool ownBuffer(const AVFrame &frame, int p)
+    {
+        return frame.buf[p] && frame.linesize[p] > 0 && frame.data[p] == frame.buf[p]->data;
+    }
+
+} // namespace
+
+bool marksUndecoded(const AVCodecContext &ctx)
+{
+    return ctx.codec_id == AV_CODEC_ID_HEVC || ctx.codec_id == AV_CODEC_ID_H264;
+}
+
+void markUndecoded(AVFrame &frame, bool whole)
+{
+    const AVPixFmtDescriptor *desc = markable(frame.format);
+    for (int p = 0; p < AV_NUM_DATA_POINTERS && frame.buf[p]; ++p) {
+        AVBufferRef *buf = frame.buf[p];
+        if (!desc || !ownBuffer(frame, p)) {
+            if (whole)
+                std::memset(buf->data, 0, buf->size);
+            continue;
+        }
+        if (!whole && p != 0)
+            continue;
+        const int linesize = frame.linesize[p];
+        const int rows = int(buf->size / size_t(linesize));
+        for (int y = whole ? 0 : probeRow; y < rows; y += whole ? 1 : blockSize)
+            fillRow(buf->data + ptrdiff_t(y) * linesize, linesize, y, desc->comp[0].depth, p == 0);
+        if (whole)
+            std::memset(buf->data + size_t(rows) * size_t(linesize), 0,
+                buf->size - size_t(rows) * size_t(linesize));
+    }
+}
+
+bool hasUndecodedParts(const AVFrame &frame)
+{
+    const AVPixFmtDescriptor *desc = markable(frame.format);
+    if (!desc || !frame.buf[0] || frame.linesize[0] <= 0 || !frame.data[0])
+        return false;
+    const AVBufferRef *buf = frame.buf[0];
+    if (frame.data[0] < buf->data || frame.data[0] >= buf->data + buf->size)
+        return false;
+    // The picture may be cropped: its first sample is not the buffer's.
+    const int depth = desc->comp[0].depth;
+    const ptrdiff_t offset = frame.data[0] - buf->data;
+    const int top = int(offset / frame.linesize[0]);
+    const int left = int(offset % frame.linesize[0]) / bytesPerSample(depth);
+    for (int y = probeRow; y - top < frame.height; y += blockSize) {
+        if (y < top)
+            continue;
+        const uint8_t *row = buf->data + ptrdiff_t(y) * frame.linesize[0];
+        for (int bx = 0; bx + interiorFrom + interiorSize - left <= frame.width; bx += blockSize) {
+            if (bx + interiorFrom < left)
+                continue;
+            bool marked = true;
+            for (int x = bx + interiorFrom; marked && x < bx + interiorFrom + interiorSize; ++x)
+                marked = sampleAt(row, x, depth) == markAt(x, y, depth);
+            if (marked)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace media
