@@ -71,9 +71,12 @@ void DecoderErrors::log(void *avcl, int level, const char *fmt, va_list args)
         if (cls == avcodec_get_class()) {
             auto *ctx = static_cast<const AVCodecContext *>(avcl);
             if (ctx->opaque && av_codec_is_decoder(ctx->codec)
-                && ctx->codec_type == AVMEDIA_TYPE_VIDEO)
-                static_cast<DecoderErrors *>(ctx->opaque)
-                    ->m_count.fetch_add(1, std::memory_order_acq_rel);
+                && ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+                auto *errors = static_cast<DecoderErrors *>(ctx->opaque);
+                errors->m_count.fetch_add(1, std::memory_order_acq_rel);
+                if (level <= AV_LOG_ERROR)
+                    errors->m_errors.fetch_add(1, std::memory_order_acq_rel);
+            }
         }
     }
     passFfmpegLog(avcl, level, fmt, args);

@@ -25,6 +25,11 @@ public:
     // (its frame threads share its `opaque`). The counter must outlive it.
     void watch(AVCodecContext *ctx);
     int64_t count() const { return m_count.load(std::memory_order_acquire); }
+    // Of those, the errors (AV_LOG_ERROR and worse): what a decoder on one
+    // thread says at this level while decoding a packet concerns that
+    // packet's picture, where warnings may be of the stream as a whole (a
+    // reorder buffer grown, packed B-frames).
+    int64_t errors() const { return m_errors.load(std::memory_order_acquire); }
     // Whether a report at `level` with the format `fmt` counts as damage.
     static bool counts(int level, const char *fmt);
     // Installs the one callback of FFmpeg's log, which counts here and then
@@ -34,6 +39,7 @@ public:
 private:
     static void log(void *avcl, int level, const char *fmt, va_list args);
     std::atomic<int64_t> m_count { 0 };
+    std::atomic<int64_t> m_errors { 0 };
 };
 
 } // namespace media

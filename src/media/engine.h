@@ -52,15 +52,18 @@
 //   answered at once without one, never left waiting. A picture the decoder flags as damaged or
 //   concealed counts as damaged: where a clean picture came before it, its
 //   concealment is never shown, because with frame threads it differs from
-//   one decoding to the next. Frame
+//   one decoding to the next. So does a picture the decoder left partly
+//   undecoded without a word (HEVC, where a damaged slice ends early: those
+//   parts hold whatever the buffer held, undecoded_parts.h), and, decoding
+//   on one thread, one whose packet gave errors. Frame
 //   threads also flag damage only now and then, so any error or
 //   concealment the decoder reports sends the run back to its start,
 //   decoded one frame at a time. Where a damaged stretch swallowed whole
 //   pictures (a program or transport stream whose headers were
 //   overwritten), the timestamps' jump next to it keeps their slots. The picture is the same
 //   however the frame is reached: stepping forward or back, jumping, playing. Clips with damage
-//   seen are decoded one frame at a time from then on, which gives the same pictures and damage
-//   flags every time.
+//   seen are decoded one frame at a time from then on, each run by a fresh decoder and with no
+//   frame left out, which gives the same pictures and damage flags every time.
 // - Streams without keyframes after the first (periodic intra refresh,
 //   recovery points only) are exact too: decoding starts early enough that
 //   the frame asked for is clean, as the sequential decode shows it.

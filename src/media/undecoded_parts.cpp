@@ -18,11 +18,36 @@ namespace {
     constexpr int interiorFrom = 4;
     constexpr int interiorSize = 8;
 
-    // The mark at (x, y) of the buffer, for samples of `depth` bits: the two
-    // levels just above limited-range black alternate like a checkerboard.
+    // The mark: pseudo-random samples, from a table walked along each row
+    // and shifted from one row to the next. The eight samples a block's
+    // probe checks match a coded block by chance once in 2^64 (at 8 bits),
+    // where a pattern such as a checkerboard of two levels is found in
+    // grain near black.
+    constexpr int markPeriod = 1 << 14;
+    constexpr int markRowShift = 61;
+
+    const uint16_t *markTable()
+    {
+        static const auto table = [] {
+            static uint16_t t[markPeriod];
+            uint32_t state = 0x2545f491u;
+            for (uint16_t &v : t) {
+                // xorshift32
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                v = uint16_t(state >> 16);
+            }
+            return t;
+        }();
+        return table;
+    }
+
+    // The mark at (x, y) of the buffer, for samples of `depth` bits.
     unsigned markAt(int x, int y, int depth)
     {
-        return (16u << (depth - 8)) + unsigned((x ^ y) & 1);
+        const unsigned at = (unsigned(x) + unsigned(y) * markRowShift) & (markPeriod - 1);
+        return markTable()[at] & ((1u << depth) - 1);
     }
 
     unsigned neutralChroma(int depth)
@@ -69,8 +94,12 @@ namespace {
         uint8_t *row, int bytes, int y, int depth, bool luma)
     {
         const int samples = bytes / bytesPerSample(depth);
+        const uint16_t *table = markTable();
+        const unsigned from = unsigned(y) * markRowShift;
+        const unsigned bits = (1u << depth) - 1;
         for (int x = 0; x < samples; ++x) {
-            const unsigned v = luma ? markAt(x, y, depth) : neutralChroma(depth);
+            const unsigned v = luma ? table[(from + unsigned(x)) & (markPeriod - 1)] & bits
+                                    : neutralChroma(depth);
             if (depth > 8) {
                 const uint16_t w = uint16_t(v);
                 std::memcpy(row + 2 * x, &w, sizeof w);

@@ -6,11 +6,11 @@
 // and reports nothing: those parts show what the buffer held before (an
 // earlier picture, which differs between stepping forward, back and
 // jumping, between frame threads and between runs). So H.264 and HEVC
-// pictures are decoded onto buffers that carry a mark, near-black in a
-// checkerboard of two levels that no coded block gives: a picture in which
-// the mark survives inside a 16×16 block (the smallest one a decoder leaves
-// undecoded; the deblocking of decoded neighbours reaches only its edges)
-// was not decoded whole, and counts as damaged.
+// pictures are decoded onto buffers that carry a mark, pseudo-random
+// samples that no coded block gives but by a chance of 2^-64: a picture in
+// which the mark survives inside a 16×16 block (the smallest one a decoder
+// leaves undecoded; the deblocking of decoded neighbours reaches only its
+// edges) was not decoded whole, and counts as damaged.
 //
 // A decoder on one thread (the one that decodes damaged stretches, whose
 // pictures may be shown) gets the whole luma plane marked and neutral

@@ -131,12 +131,13 @@ void VideoReader::restart(const StartPoint &start)
     m_nonReference.clear();
     m_reported.clear();
     m_damage.reset();
-    // The decoder on one thread starts afresh: a flushed one keeps its
-    // pools, whose buffers of motion data still hold an earlier picture's
-    // where a damaged picture was left undecoded, and later pictures take
-    // their motion from there. A fresh one gives the same pictures from a
-    // start point however the reader came to it.
-    if (m_exact)
+    // An H.264 or HEVC decoder on one thread starts afresh: a flushed one
+    // keeps its pools, whose buffers of motion data still hold an earlier
+    // picture's where a damaged picture was left undecoded, and later
+    // pictures take their motion from there. A fresh one gives the same
+    // pictures from a start point however the reader came to it (the
+    // stream's parameter sets come with it, from the stream's header).
+    if (m_exact && marksUndecoded(*m_dec))
         m_dec = openDecoder(stream(), 1, &m_errors);
     else
         avcodec_flush_buffers(m_dec.get());
@@ -225,10 +226,10 @@ int64_t VideoReader::frameOfPacket(const AVPacket &packet) const
 
 AVDiscard VideoReader::discardFor(const AVPacket &packet)
 {
-    // A damaged stream is decoded whole: in a damaged picture that no other
-    // refers to, the list of pictures to keep may still be broken, and
-    // decoding it or not changes the pictures after it.
-    if (m_exact || m_skipBefore <= 0)
+    // A damaged H.264 or HEVC stream is decoded whole: in a damaged picture
+    // that no other refers to, the list of pictures to keep may still be
+    // broken, and decoding it or not changes the pictures after it.
+    if (m_skipBefore <= 0 || (m_exact && marksUndecoded(*m_dec)))
         return AVDISCARD_DEFAULT;
     const int64_t n = frameOfPacket(packet);
     if (n < 0 || n >= m_skipBefore)
@@ -249,7 +250,7 @@ bool VideoReader::feed()
         ++m_picturesDecoded;
         return true;
     };
-    const int64_t errorsBefore = m_errors.count();
+    const int64_t errorsBefore = m_errors.errors();
     if (m_eof || !readPacket()) {
         if (m_interrupter->shouldStop())
             return false;
@@ -257,7 +258,7 @@ bool VideoReader::feed()
         const size_t before = m_ready.size();
         decodePacket(m_dec.get(), nullptr, m_scratch.get(), keep);
         m_drained = true; // everything delayed is out now
-        if (m_exact && m_errors.count() != errorsBefore) {
+        if (m_exact && marksUndecoded(*m_dec) && m_errors.errors() != errorsBefore) {
             for (size_t i = before; i < m_ready.size(); ++i)
                 markReported(*m_ready[i]);
         }
@@ -267,7 +268,7 @@ bool VideoReader::feed()
     noteReference(*m_pkt);
     // A broken packet is dropped, as a sequential decode does.
     decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
-    if (m_exact && m_errors.count() != errorsBefore)
+    if (m_exact && marksUndecoded(*m_dec) && m_errors.errors() != errorsBefore)
         m_reported.insert(packetKey(m_pkt->pos, m_pkt->pts));
     av_packet_unref(m_pkt.get());
     return true;

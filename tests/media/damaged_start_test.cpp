@@ -38,7 +38,8 @@ std::string framesThatDiffer(const std::vector<std::string> &a, const std::vecto
     std::string frames;
     for (size_t n = 0; n < std::min(a.size(), b.size()); ++n) {
         if (a[n] != b[n])
-            frames += " " + std::to_string(n);
+            frames += " " + std::to_string(n) + " (" + a[n].substr(0, 6) + "/" + b[n].substr(0, 6)
+                + ")";
     }
     return "frames that differ:" + frames;
 }
