@@ -2,6 +2,8 @@
 #include "undecoded_parts.h"
 
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -86,27 +88,67 @@ namespace {
         return v;
     }
 
+    // The mark's samples as bytes for samples of `depth` bits, the table
+    // once over and then as far again as the longest row it fills, so that
+    // every row is one run of it.
+    constexpr size_t markReach = 1 << 16;
+    const uint8_t *markBytes(int depth)
+    {
+        static std::once_flag made[17];
+        static std::vector<uint8_t> bytes[17];
+        std::call_once(made[depth], [depth] {
+            const int size = bytesPerSample(depth);
+            std::vector<uint8_t> &b = bytes[depth];
+            b.resize(size_t(markPeriod) * size + markReach);
+            for (size_t i = 0; i * size < b.size(); ++i) {
+                const uint16_t v = uint16_t(markAt(int(i), 0, depth));
+                std::memcpy(&b[i * size], &v, size_t(size)); // little-endian: the low byte first
+            }
+        });
+        return bytes[depth].data();
+    }
+
     // Frame threads take their buffers on their own threads from pools
     // that hand them over through atomics ThreadSanitizer does not see
     // (tests/tsan.supp): these writes to a fresh buffer are not checked,
-    // like the decoder's own. No memset either, which it intercepts.
-    __attribute__((no_sanitize("thread"))) void fillRow(
-        uint8_t *row, int bytes, int y, int depth, bool luma)
+    // like the decoder's own. Plain stores, no memcpy (which it checks)
+    // made of the loop.
+    using UnalignedWord = uint64_t __attribute__((may_alias, aligned(1)));
+#if defined(__clang__)
+#define QDV_PLAIN_STORES __attribute__((no_sanitize("thread"), no_builtin("memcpy")))
+#else
+#define QDV_PLAIN_STORES                                                                           \
+    __attribute__((no_sanitize("thread"), optimize("no-tree-loop-distribute-patterns")))
+#endif
+    QDV_PLAIN_STORES void copyPlainly(uint8_t *to, const uint8_t *from, size_t bytes)
     {
-        const int samples = bytes / bytesPerSample(depth);
-        const uint16_t *table = markTable();
-        const unsigned from = unsigned(y) * markRowShift;
-        const unsigned bits = (1u << depth) - 1;
-        for (int x = 0; x < samples; ++x) {
-            const unsigned v = luma ? table[(from + unsigned(x)) & (markPeriod - 1)] & bits
-                                    : neutralChroma(depth);
-            if (depth > 8) {
-                const uint16_t w = uint16_t(v);
-                std::memcpy(row + 2 * x, &w, sizeof w);
-            } else {
-                row[x] = uint8_t(v);
-            }
+        size_t i = 0;
+        for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
+            *reinterpret_cast<UnalignedWord *>(to + i)
+                = *reinterpret_cast<const UnalignedWord *>(from + i);
+        for (; i < bytes; ++i)
+            to[i] = from[i];
+    }
+#undef QDV_PLAIN_STORES
+
+    void fillRow(uint8_t *row, int bytes, int y, int depth)
+    {
+        const size_t size = size_t(bytesPerSample(depth));
+        const size_t from = (size_t(y) * markRowShift) & (markPeriod - 1);
+        if (size_t(bytes) > markReach)
+            bytes = int(markReach); // wider than any picture FFmpeg allows to be decoded here
+        copyPlainly(row, markBytes(depth) + from * size, size_t(bytes));
+    }
+
+    void fillNeutral(uint8_t *row, int bytes, int depth)
+    {
+        if (depth <= 8) {
+            std::memset(row, 128, size_t(bytes));
+            return;
         }
+        const uint16_t v = uint16_t(neutralChroma(depth));
+        for (int x = 0; x + 1 < bytes; x += 2)
+            std::memcpy(row + x, &v, sizeof v);
     }
 
     // Each plane in a buffer of its own, starting at the buffer's start.
@@ -136,8 +178,13 @@ void markUndecoded(AVFrame &frame, bool whole)
             continue;
         const int linesize = frame.linesize[p];
         const int rows = int(buf->size / size_t(linesize));
-        for (int y = whole ? 0 : probeRow; y < rows; y += whole ? 1 : blockSize)
-            fillRow(buf->data + ptrdiff_t(y) * linesize, linesize, y, desc->comp[0].depth, p == 0);
+        for (int y = whole ? 0 : probeRow; y < rows; y += whole ? 1 : blockSize) {
+            uint8_t *row = buf->data + ptrdiff_t(y) * linesize;
+            if (p == 0)
+                fillRow(row, linesize, y, desc->comp[0].depth);
+            else
+                fillNeutral(row, linesize, desc->comp[0].depth);
+        }
         if (whole)
             std::memset(buf->data + size_t(rows) * size_t(linesize), 0,
                 buf->size - size_t(rows) * size_t(linesize));
