@@ -119,6 +119,8 @@ const Damaged damaged[] = {
     { "hevc_flipped.ts", false },
     { "hevc_flipped.mkv", false },
     { "hevc_flipped.mp4", false },
+    { "h264_flipped.mkv", false },
+    { "h264_flipped.mp4", false },
     // 300 frames: three sessions walk them each way.
     { "dropped_run_45.ts", false, 3 },
 };
