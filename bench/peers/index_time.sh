@@ -7,8 +7,8 @@
 # BUILD_DIR/bench/index: short ones (1080p, 4K, 8K H.264 in MP4, MPEG-2 in
 # a program stream) and, with `long`, 60-minute ones (H.264 and MPEG-2 in a
 # transport stream, MPEG-2 in a program stream, MPEG-4 Part 2 in AVI, H.264
-# in MKV and MP4; one minute encoded, then repeated by stream copy). Prints
-# one JSON line per clip.
+# in MKV and MP4; one minute encoded, then repeated by stream copy, the
+# program stream encoded whole). Prints one JSON line per clip.
 #   bench/peers/index_time.sh [BUILD_DIR] [short|long|all] [RUNS]
 set -eu
 
@@ -73,8 +73,9 @@ for clip in $clips; do
         long $clip min_mpeg2.ts
         ;;
     long_mpeg2.mpg)
-        encode min_mpeg2.mpg 640x360 60 -c:v mpeg2video -b:v 3M -g 15 -bf 2
-        long $clip min_mpeg2.mpg
+        # Encoded whole: a program stream repeated by stream copy has its
+        # timestamps start again at every repeat (60 joined recordings).
+        encode $clip 640x360 3600 -c:v mpeg2video -b:v 3M -g 15 -bf 2 -f mpeg
         ;;
     long_mpeg4.avi)
         encode min_mpeg4.avi 640x360 60 -c:v mpeg4 -q:v 4 -g 250 -bf 2
