@@ -111,5 +111,5 @@ for clip in $clips; do
     theirs=$1 their_frames=$2
     printf '{"clip": "%s", "frames": %s, "ffms2_frames": %s, "qdv_index_ms": %s, "ffms2_index_ms": %s, "ratio": %s}\n' \
         "$clip" "$our_frames" "$their_frames" "$ours" "$theirs" \
-        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')"
+        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
 done
