@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int waitMs = 30000;
-
 // A copy of a fixture under a name of the test's own.
 std::string copyOf(const char *file, const std::string &as)
 {
@@ -47,13 +45,13 @@ TEST_P(RenamedOver, TheSessionReadsTheFileItOpened)
     media::Engine engine;
     engine.open(path);
     ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
-    ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t count = engine.frameCount();
     ASSERT_EQ(count, int64_t(ref.codes.size()));
     // Far into the clip, back to its head (a fresh demuxer for some
     // containers) and to its end.
     for (int64_t n : { count / 2, int64_t(0), count - 1, count / 3 }) {
-        media::FramePtr f = engine.waitFrame(n, waitMs);
+        media::FramePtr f = engine.waitFrame(n, stuckMs);
         ASSERT_TRUE(f) << "frame " << n;
         EXPECT_EQ(codeOf(*f), ref.codes[size_t(n)]) << "frame " << n;
     }
@@ -90,27 +88,27 @@ TEST_P(TruncatedWhileOpen, SaysSoAndShowsNoOtherFrame)
     engine.setFileChangedCallback([&told] { ++told; });
     engine.open(path);
     if (c.indexFirst) {
-        ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+        ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     }
     EXPECT_FALSE(engine.fileChanged());
     EXPECT_EQ(told, 0);
     ASSERT_EQ(::truncate(path.c_str(), std::filesystem::file_size(path) / 2), 0);
-    ASSERT_TRUE(engine.waitIndexComplete(waitMs));
+    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     const int64_t count = engine.frameCount();
     ASSERT_GE(count, 1);
     // The last frame of the index is past the cut, unless the index itself
     // ended at the cut; either way the file was read short and says so.
-    media::FramePtr last = engine.waitFrame(count - 1, waitMs);
+    media::FramePtr last = engine.waitFrame(count - 1, stuckMs);
     if (count == full) {
         EXPECT_FALSE(last) << "frame " << count - 1 << " past the cut was answered";
     }
     EXPECT_TRUE(engine.fileChanged());
     // What is before the cut is still shown as it is.
-    media::FramePtr head = engine.waitFrame(0, waitMs);
+    media::FramePtr head = engine.waitFrame(0, stuckMs);
     ASSERT_TRUE(head);
     EXPECT_EQ(codeOf(*head), ref.codes[0]);
     // Told once, however many reads ran short since.
-    (void)engine.waitFrame(count - 1, waitMs);
+    (void)engine.waitFrame(count - 1, stuckMs);
     EXPECT_EQ(told, 1);
 }
 
