@@ -113,7 +113,12 @@ namespace {
     // (tests/tsan.supp): these writes to a fresh buffer are not checked,
     // like the decoder's own. Plain stores, no memcpy (which it checks)
     // made of the loop.
-    using UnalignedWord = uint64_t __attribute__((may_alias, aligned(1)));
+    // A packed word: loads and stores at any byte address, which both
+    // compilers (and UBSan's alignment check) take as such.
+    struct __attribute__((packed, may_alias)) UnalignedWord
+    {
+        uint64_t value;
+    };
 #if defined(__clang__)
 #define QDV_PLAIN_STORES __attribute__((no_sanitize("thread"), no_builtin("memcpy")))
 #else
@@ -124,8 +129,8 @@ namespace {
     {
         size_t i = 0;
         for (; i + sizeof(uint64_t) <= bytes; i += sizeof(uint64_t))
-            *reinterpret_cast<UnalignedWord *>(to + i)
-                = *reinterpret_cast<const UnalignedWord *>(from + i);
+            reinterpret_cast<UnalignedWord *>(to + i)->value
+                = reinterpret_cast<const UnalignedWord *>(from + i)->value;
         for (; i < bytes; ++i)
             to[i] = from[i];
     }
