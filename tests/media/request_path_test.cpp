@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -164,49 +165,39 @@ TEST(RequestPath, FastForwardRunShowsRequestedFramesInOrder)
     }
 }
 
-// Requests that outrun the decoder by GOPs (a held ">" at a fast pace): the
-// decoder goes on through the frames passed and shows each of them in
-// order, instead of seeking to the newest target's GOP and throwing away
-// what lay between. The video thread is held in the callback of the first
-// answer while the requests come, so that they all outrun it.
-TEST(RequestPath, RequestsFarAheadShowTheFramesPassedInOrder)
+// Requests that outrun the decoder, the video thread held in the callback
+// of the picture on screen while they come, so that they all outrun it.
+struct OutrunCase
 {
-    CallbackGate gate;
-    std::vector<int64_t> shown; // under the gate's lock
-    media::Engine engine; // after what its callback uses, so that it stops first
-    engine.setFrameCallback([&](const media::FramePtr &f, uint64_t) {
-        gate.pass([&] { shown.push_back(f->index()); });
-    });
-    media::EngineSettings settings;
-    settings.decodeThreads = 2;
-    engine.setSettings(settings);
-    engine.open(fixture("long_gop.mp4")); // GOPs of 100
-    const auto letGoAtEnd = gate.openAtExit();
-    ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
-    ASSERT_TRUE(engine.waitIdle(stuckMs));
-    const int64_t first = 150, last = 395; // from the GOP 100..199 into the GOP 300..399
-    gate.close([&] { shown.clear(); });
-    engine.requestFrame(first);
-    ASSERT_TRUE(gate.waitHeld());
-    for (int64_t n = first + 1; n <= last; ++n)
-        engine.requestFrame(n);
-    gate.open();
-    ASSERT_TRUE(gate.waitFor([&] { return !shown.empty() && shown.back() == last; }));
-    std::lock_guard lock(gate.mutex());
-    ASSERT_EQ(shown.front(), first);
-    for (size_t i = 1; i < shown.size(); ++i)
-        EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
-    // Every frame passed, from the GOP the decoder was in to the target's.
-    EXPECT_EQ(int64_t(shown.size()), last - first + 1);
-}
+    const char *name;
+    int64_t held; // the picture the video thread is held at
+    int64_t first, last; // the requests that come while it is held
+    int64_t shown; // pictures shown, the held one included
+    size_t risingFrom; // the index in what is shown from which it only rises
+};
 
-// The same after going back below the picture on screen (a held ">" that
-// reached the end and starts again from the first frame): the frames passed
-// on the new way are shown, though they lie below the picture the old way
-// left on screen. The video thread is held in the callback of that picture
-// while the requests come.
-TEST(RequestPath, RequestsAfterGoingBackShowTheFramesPassedInOrder)
+class RequestsOutrun : public ::testing::TestWithParam<OutrunCase>
 {
+};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(RequestPath, RequestsOutrun, ::testing::Values(
+    // A held ">" at a fast pace, from the GOP 100..199 into the GOP
+    // 300..399: the decoder goes on through the frames passed and shows
+    // each in order, instead of seeking to the newest target's GOP and
+    // throwing away what lay between.
+    OutrunCase{"FarAheadShowTheFramesPassedInOrder",        150, 151, 395, 246, 1},
+    // A held ">" that reached the end and starts again from the first
+    // frame: the frames passed on the new way are shown (all after its
+    // first step), though they lie below the picture the old way left on
+    // screen.
+    OutrunCase{"AfterGoingBackShowTheFramesPassedInOrder",  350, 150, 195,  46, 2}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST_P(RequestsOutrun, ShowTheFramesPassed)
+{
+    const OutrunCase &c = GetParam();
     CallbackGate gate;
     std::vector<int64_t> shown; // under the gate's lock
     media::Engine engine; // after what its callback uses, so that it stops first
@@ -220,20 +211,18 @@ TEST(RequestPath, RequestsAfterGoingBackShowTheFramesPassedInOrder)
     const auto letGoAtEnd = gate.openAtExit();
     ASSERT_TRUE(engine.waitIndexComplete(stuckMs));
     ASSERT_TRUE(engine.waitIdle(stuckMs));
-    const int64_t onScreen = 350, first = 150, last = 195; // back from GOP 300 into GOP 100
     gate.close([&] { shown.clear(); });
-    engine.requestFrame(onScreen);
+    engine.requestFrame(c.held);
     ASSERT_TRUE(gate.waitHeld());
-    for (int64_t n = first; n <= last; ++n)
+    for (int64_t n = c.first; n <= c.last; ++n)
         engine.requestFrame(n);
     gate.open();
-    ASSERT_TRUE(gate.waitFor([&] { return !shown.empty() && shown.back() == last; }));
+    ASSERT_TRUE(gate.waitFor([&] { return !shown.empty() && shown.back() == c.last; }));
     std::lock_guard lock(gate.mutex());
-    ASSERT_EQ(shown.front(), onScreen);
-    for (size_t i = 2; i < shown.size(); ++i)
+    ASSERT_EQ(shown.front(), c.held);
+    for (size_t i = c.risingFrom; i < shown.size(); ++i)
         EXPECT_LT(shown[i - 1], shown[i]) << "the picture went back";
-    // Every frame passed after the first step forward on the new way.
-    EXPECT_EQ(int64_t(shown.size()), 1 + last - first);
+    EXPECT_EQ(int64_t(shown.size()), c.shown);
 }
 
 TEST(RequestPath, RequestsReturnAtOnce)
