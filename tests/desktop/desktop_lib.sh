@@ -90,6 +90,16 @@ wm_running() {
     [ -n "$id" ] && xwininfo -id "$id" >/dev/null 2>&1
 }
 
+# Waits until a window manager runs on DISPLAY, for up to SECONDS (30 unless
+# given): openbox takes a moment to claim the screen, many on a busy machine.
+wait_wm() {
+    local end=$((SECONDS + ${1:-30}))
+    until wm_running; do
+        [ $SECONDS -lt $end ] || return 1
+        sleep 0.1
+    done
+}
+
 # Waits until window ID's _NET_WM_STATE does (has) or does not (lacks) name
 # STATE, for up to SECONDS: the window manager sets it a moment after it acts.
 wait_wm_state() {

@@ -63,8 +63,7 @@ for c in "3840x2160 1600x1000" "1920x1080 1920x1080" "640x360 1024x768"; do
     rm -f "$numfile"
     openbox --sm-disable >"$OUT/openbox-placement.log" 2>&1 &
     CASE_PIDS+=("$!")
-    for _ in $(seq 50); do wm_running && break; sleep 0.1; done
-    wm_running || fail "openbox did not start on $screen"
+    wait_wm || fail "openbox did not start on $screen"
 
     start_program "$QDV" "$file"
     CASE_PIDS+=("$QDV_PID")

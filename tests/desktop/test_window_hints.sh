@@ -25,11 +25,7 @@ stop_wm() {
 trap stop_wm EXIT
 openbox --sm-disable >"$OUT/openbox.log" 2>&1 &
 WM_PID=$!
-for _ in $(seq 50); do
-    wm_running && break
-    sleep 0.1
-done
-wm_running || fail "openbox did not start"
+wait_wm || fail "openbox did not start"
 
 # The first entry of the window's type.
 window_type() { xprop -id "$1" _NET_WM_WINDOW_TYPE | sed 's/.*= //; s/,.*//'; }
