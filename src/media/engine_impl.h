@@ -117,7 +117,8 @@ public:
     PlayClock m_clock { m_sound };
     PlayQueue m_playQueue;
 
-    // The cache's budget: the settings and what stepping needs of the clip.
+    // What the caller set (the settings and the file-changed callback) and
+    // what stepping needs of the clip: the cache's budget follows from these.
     mutable Mutex m_budgetMutex;
     EngineSettings m_settings GUARDED_BY(m_budgetMutex);
     // Taken by open() with the settings: each opened file calls its own copy.
