@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "frame_saving.h"
 
+#include "common_dialog.h"
 #include "frame_description.h"
 #include "message_box.h"
 #include "png_encoder.h"
@@ -8,7 +9,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -23,11 +23,8 @@ namespace {
 
     std::optional<QString> realDialog(QWidget *parent, const QString &suggested)
     {
-        const QString chosen = QFileDialog::getSaveFileName(
+        return askSaveFileName(
             parent, QStringLiteral("Save frame as PNG"), suggested, QStringLiteral("PNG (*.png)"));
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen;
     }
 
     SaveDialog &dialog()

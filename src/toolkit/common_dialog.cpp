@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "common_dialog.h"
 
+#include "main_window.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,6 +37,7 @@ namespace {
         // A typed name of a file that does not exist is accepted: the player decides.
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setNameFilters(request.nameFilters);
+        ownByMainWindow(dialog);
         if (!request.fileName.isEmpty())
             dialog.selectFile(request.fileName);
         for (;;) {
@@ -51,7 +54,11 @@ namespace {
         keepDialogSettingsOffDisk();
         const auto c = std::uint32_t(initial);
         const QColor start(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff);
-        const QColor chosen = QColorDialog::getColor(start);
+        QColorDialog dialog(start);
+        ownByMainWindow(dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QColor chosen = dialog.selectedColor();
         if (!chosen.isValid())
             return std::nullopt;
         return std::int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
@@ -70,6 +77,22 @@ namespace {
     }
 
 } // namespace
+
+std::optional<QString> askSaveFileName(
+    QWidget *parent, const QString &title, const QString &suggested, const QString &nameFilter)
+{
+    keepDialogSettingsOffDisk();
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(nameFilter);
+    dialog.selectFile(suggested);
+    ownByParent(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
 
 void CommonDialog::setBackends(OpenBackend open, ColorBackend color)
 {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace qdv {
 
 // A dialog closed by Cancel while CancelError is set.
@@ -53,5 +55,10 @@ public:
     // "All(*.*)|*.*|MPG(*.mpg)|*.mpg|" -> {"All(*.*) (*)", "MPG(*.mpg) (*.mpg)"}
     static QStringList qtNameFilters(const QString &filter);
 };
+
+// Asks where to save a file, in a save dialog owned by `parent`'s window that
+// asks before it overwrites a file. Nothing for Cancel.
+std::optional<QString> askSaveFileName(
+    QWidget *parent, const QString &title, const QString &suggested, const QString &nameFilter);
 
 } // namespace qdv

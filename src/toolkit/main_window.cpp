@@ -25,15 +25,26 @@ namespace {
         return window && window->isVisible() ? window->windowHandle() : nullptr;
     }
 
-    // Ties the window to the main window on each show, before the window
-    // system maps it: the transient parent and the task-bar state are read at
-    // the map.
-    class OwnedByMainWindow : public QObject
+    // The window that opened a dialog, while it is on screen.
+    QWindow *parentOnScreen(const QWidget &dialog)
+    {
+        QWidget *parent = dialog.parentWidget();
+        parent = parent ? parent->window() : nullptr;
+        return parent && parent->isVisible() ? parent->windowHandle() : nullptr;
+    }
+
+    // Ties the window to its owner on each show, before the window system
+    // maps it: the transient parent and the task-bar state are read at the
+    // map.
+    class OwnedOnShow : public QObject
     {
     public:
-        explicit OwnedByMainWindow(QWidget &window)
+        using Owner = QWindow *(*)(const QWidget &window);
+
+        OwnedOnShow(QWidget &window, Owner owner)
             : QObject(&window)
             , m_window(window)
+            , m_owner(owner)
         {
             window.installEventFilter(this);
         }
@@ -50,7 +61,7 @@ namespace {
         void tie()
         {
             QWindow *own = m_window.windowHandle();
-            QWindow *owner = mainWindowOnScreen();
+            QWindow *owner = m_owner(m_window);
             if (!own || own == owner)
                 return;
             own->setTransientParent(owner);
@@ -59,6 +70,7 @@ namespace {
         }
 
         QWidget &m_window;
+        const Owner m_owner;
     };
 
 } // namespace
@@ -70,7 +82,12 @@ void setMainWindow(QWidget *window)
 
 void ownByMainWindow(QWidget &window)
 {
-    new OwnedByMainWindow(window);
+    new OwnedOnShow(window, [](const QWidget &) { return mainWindowOnScreen(); });
+}
+
+void ownByParent(QWidget &dialog)
+{
+    new OwnedOnShow(dialog, parentOnScreen);
 }
 
 } // namespace qdv

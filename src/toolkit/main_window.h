@@ -18,4 +18,8 @@ void setMainWindow(QWidget *window);
 // own with its own entry, so that it can still be found.
 void ownByMainWindow(QWidget &window);
 
+// The same for a dialog and the window it was opened from (its parent
+// widget's window), such as a save dialog opened from the display window.
+void ownByParent(QWidget &dialog);
+
 } // namespace qdv

@@ -3,9 +3,10 @@
 # Under a real window manager (openbox, started here on the test's display and
 # stopped at the end): the hints each window gives it, read with xprop; frames
 # centred on the screen; a minimized controller back from its task bar entry;
-# the About window and the message boxes owned by the controller (no task bar
-# entry of their own, minimized and restored with it); and a picture of the
-# windows and of every message box in the build folder.
+# the About window, the message boxes and the dialogs owned by the window they
+# serve (no task bar entry of their own, minimized and restored with it); and a
+# picture of the windows, of every message box and of every dialog in the build
+# folder.
 # Skipped where openbox is missing or another window manager runs.
 QDV="$1"
 CLIP="$QDV_FIXTURE_DIR/clip.mp4"
@@ -64,15 +65,34 @@ frame_centred() {
     [ $((cx - sw / 2)) -ge -1 ] && [ $((cx - sw / 2)) -le 1 ] && [ $((cy - sh / 2)) -ge -1 ] \
         && [ $((cy - sh / 2)) -le 1 ] || fail "$2: frame centre $cx,$cy, screen centre $((sw / 2)),$((sh / 2))"
 }
+# Fails unless window ID belongs to window OWNER: transient for it and left out
+# of task bars.
+owned_by() {
+    local id="$1" owner="$2" what="$3"
+    xprop -id "$id" WM_TRANSIENT_FOR | grep -q "# $(printf '0x%x' "$owner")$" \
+        || fail "$what is not transient for the window it serves"
+    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "$what has a task bar entry"
+}
+# Waits for the dialog titled TITLE, fails unless it belongs to window OWNER,
+# takes its picture and closes it with Escape.
+check_dialog() {
+    local title="$1" owner="$2" name="$3" dialog
+    wait_windows "^$title\$" 1 20 || fail "the $name dialog did not appear"
+    dialog=$(windows_named "^$title\$" | head -n 1)
+    sleep 0.3
+    owned_by "$dialog" "$owner" "the $name dialog"
+    import -window root "$OUT/dialog_$name.png"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    wait_no_windows "^$title\$" 10 || fail "Escape did not close the $name dialog"
+}
 # Fails unless the window belongs to the controller: transient for it, left
 # out of task bars, and asking for no minimize and no maximize (the Motif
 # functions; openbox takes only the maximize from them and keeps minimize on
 # every dialog, minimizing the controller along with it: see below).
 owned_by_controller() {
     local id="$1" what="$2" functions
-    xprop -id "$id" WM_TRANSIENT_FOR | grep -q "# $(printf '0x%x' "$CTRL_ID")$" \
-        || fail "$what is not transient for the controller"
-    xprop -id "$id" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "$what has a task bar entry"
+    owned_by "$id" "$CTRL_ID" "$what"
     functions=$(xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | cut -d, -f2)
     [ -n "$functions" ] || fail "$what gives no Motif hints"
     [ $((functions & 0x19)) = 0 ] || fail "$what asks for minimize or maximize (Motif functions $functions)"
@@ -162,8 +182,17 @@ for _ in $(seq 30); do # activation follows the restore
     sleep 0.1
 done
 [ "$active" = "$(printf '0x%x' "$ABOUT_ID")" ] || fail "info did not make the About window active"
-xdotool windowclose "$OPTION_ID"
 xdotool windowclose "$ABOUT_ID"
+
+# The open and colour dialogs belong to the controller, the save dialog to the
+# display window it is opened from.
+xdotool windowactivate --sync "$OPTION_ID" 2>/dev/null || true # above the controller
+sleep 0.3
+click_twips "$OPTION_ID" 1807 1147 # "displayback color"
+check_dialog "Select Color" "$CTRL_ID" colour
+xdotool windowclose "$OPTION_ID"
+click_twips "$CTRL_ID" 5947 370 # "open"
+check_dialog "open file" "$CTRL_ID" open
 
 # Every message box: a second copy's "already!", the two ends, a timer error
 # and a refused file.
@@ -178,6 +207,12 @@ sleep 0.3
 choose_file "$CLIP"
 wait_windows "$DISP" 1 10 || fail "the display window did not appear"
 sleep 0.5
+DISP_ID=$(windows_named "$DISP" | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$DISP_ID")"
+xdotool mousemove --window "$DISP_ID" $((WIDTH / 2)) $((HEIGHT / 2)) click 3
+sleep 0.5
+xdotool key Down Return # "Save frame as PNG…"
+check_dialog "Save frame as PNG" "$DISP_ID" save
 click_twips "$CTRL_ID" 3247 2047 # "<" at 0
 check_box start_of_file
 xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1
