@@ -263,7 +263,9 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter)
     int err;
     {
         ReadBudget budget(raw, tuning::headerReadBytes);
-        err = avformat_open_input(&raw, url.c_str(), nullptr, &opts);
+        // A later demuxer over the file skips the format probe: the first
+        // one's answer is the one it would find.
+        err = avformat_open_input(&raw, url.c_str(), file->probedFormat(), &opts);
         // On failure the context is gone: only ask while it lives.
         headerSpent = err >= 0 && budget.spent();
     }
@@ -298,6 +300,7 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter)
             "no streams found in " + megabytes(tuning::probeReadBytes) + " of reading");
     if (err < 0)
         throw MediaError("cannot read the streams: " + avErrorText(err));
+    file->rememberFormat(fmt->iformat);
     return fmt;
 }
 

@@ -62,6 +62,8 @@ private:
 };
 
 // A demuxer over `file` (reading its open descriptor), stream facts probed.
+// The first open of `file` probes its format and remembers it there; later
+// opens take that format without probing again.
 // Throws MediaError with a one-line reason (no path in it).
 FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter);
 

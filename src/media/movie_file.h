@@ -5,13 +5,17 @@
 // (the reader, the index, the sound) reads this one open descriptor, so that
 // a file renamed over the path or replaced while the session runs is never
 // read in its place. A read that finds the file shorter than it was when
-// opened marks it as changed.
+// opened marks it as changed. The demuxer format found by the first open is
+// kept here and handed to the later ones, so that the same bytes are not
+// probed again for every demuxer.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+struct AVInputFormat;
 
 namespace media {
 
@@ -38,6 +42,15 @@ public:
     int64_t readAt(uint8_t *buf, int64_t size, int64_t offset) const;
     // A read found the file shorter than when it was opened.
     bool shrunk() const { return m_shrunk.load(std::memory_order_relaxed); }
+    // The demuxer format that a demuxer over this file was opened with, or
+    // null before the first open. The probe is a function of the file's
+    // bytes and name only, both fixed for the session, so every later open
+    // would find the same one. Safe from any thread.
+    const AVInputFormat *probedFormat() const { return m_format.load(std::memory_order_acquire); }
+    void rememberFormat(const AVInputFormat *format) const
+    {
+        m_format.store(format, std::memory_order_release);
+    }
 
 private:
     MovieFile(int fd, std::string path, int64_t size, std::function<void()> onShrunk);
@@ -47,6 +60,8 @@ private:
     int64_t m_size;
     std::function<void()> m_onShrunk;
     mutable std::atomic<bool> m_shrunk { false };
+    // One of FFmpeg's static format descriptions; never freed.
+    mutable std::atomic<const AVInputFormat *> m_format { nullptr };
 };
 
 using MovieFilePtr = std::shared_ptr<const MovieFile>;

@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The demuxers a session opens after the first one take the format the
+// first one probed, and see the same streams and the same packets.
+
+#include "media_input.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a demuxer tells about one stream once its streams are probed.
+struct StreamFacts
+{
+    int codecId, width, height, format, videoDelay, sampleRate, extradataSize;
+    AVRational timeBase, frameRate, averageRate;
+    int64_t startTime, duration;
+    bool operator==(const StreamFacts &o) const
+    {
+        return codecId == o.codecId && width == o.width && height == o.height && format == o.format
+            && videoDelay == o.videoDelay && sampleRate == o.sampleRate
+            && extradataSize == o.extradataSize && same(timeBase, o.timeBase)
+            && same(frameRate, o.frameRate) && same(averageRate, o.averageRate)
+            && startTime == o.startTime && duration == o.duration;
+    }
+    // The same fraction, written the same way (0/0 included, which
+    // av_cmp_q calls incomparable).
+    static bool same(AVRational a, AVRational b) { return a.num == b.num && a.den == b.den; }
+};
+
+struct PacketFacts
+{
+    int stream, size, flags;
+    int64_t pts, dts, pos, duration;
+    bool operator==(const PacketFacts &o) const
+    {
+        return stream == o.stream && size == o.size && flags == o.flags && pts == o.pts
+            && dts == o.dts && pos == o.pos && duration == o.duration;
+    }
+};
+
+// The streams and the packets one demuxer over `file` gives.
+struct DemuxerFacts
+{
+    const AVInputFormat *format = nullptr;
+    int64_t startTime = 0, duration = 0;
+    std::vector<StreamFacts> streams;
+    std::vector<PacketFacts> packets;
+};
+
+// Enough packets to pass the ones the stream probe buffered.
+constexpr int packetsCompared = 400;
+
+DemuxerFacts factsOf(const media::MovieFilePtr &file)
+{
+    media::Interrupter interrupter;
+    media::FormatPtr fmt = media::openInput(file, &interrupter);
+    DemuxerFacts facts;
+    facts.format = fmt->iformat;
+    facts.startTime = fmt->start_time;
+    facts.duration = fmt->duration;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream *st = fmt->streams[i];
+        const AVCodecParameters *par = st->codecpar;
+        facts.streams.push_back({ par->codec_id, par->width, par->height, par->format,
+            par->video_delay, par->sample_rate, par->extradata_size, st->time_base,
+            st->r_frame_rate, st->avg_frame_rate, st->start_time, st->duration });
+    }
+    media::PacketPtr pkt = media::makePacket();
+    for (int n = 0; n < packetsCompared && av_read_frame(fmt.get(), pkt.get()) >= 0; ++n) {
+        facts.packets.push_back({ pkt->stream_index, pkt->size, pkt->flags, pkt->pts, pkt->dts,
+            pkt->pos, pkt->duration });
+        av_packet_unref(pkt.get());
+    }
+    return facts;
+}
+
+// One clip of each container whose demuxer finds its streams its own way:
+// from a header, from the packets, or from a raw stream.
+const char *const clips[] = {
+    "clip.mp4",
+    "h264_bframes.mp4",
+    "vfr.mkv",
+    "vp9.webm",
+    "mpeg2.mpg",
+    "plain.ts",
+    "interlaced.ts",
+    "mpeg4_bframes.avi",
+    "realvideo.rm",
+    "hevc.ts",
+};
+
+class LaterOpens : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(LaterOpens, TakeTheFirstProbeAndSeeTheSameFile)
+{
+    const media::MovieFilePtr file = media::MovieFile::open(fixture(GetParam()));
+    ASSERT_EQ(file->probedFormat(), nullptr);
+    const DemuxerFacts first = factsOf(file);
+    ASSERT_NE(first.format, nullptr);
+    EXPECT_EQ(file->probedFormat(), first.format);
+    ASSERT_FALSE(first.packets.empty());
+    for (int later = 0; later < 2; ++later) {
+        const DemuxerFacts again = factsOf(file);
+        EXPECT_EQ(again.format, first.format);
+        EXPECT_EQ(again.startTime, first.startTime);
+        EXPECT_EQ(again.duration, first.duration);
+        EXPECT_TRUE(again.streams == first.streams) << "the streams differ";
+        ASSERT_EQ(again.packets.size(), first.packets.size());
+        for (size_t k = 0; k < first.packets.size(); ++k)
+            ASSERT_TRUE(again.packets[k] == first.packets[k]) << "packet " << k << " differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, LaterOpens, ::testing::ValuesIn(clips),
+    [](const ::testing::TestParamInfo<const char *> &info) {
+        std::string name = info.param;
+        for (char &c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+} // namespace
