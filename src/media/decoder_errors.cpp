@@ -15,9 +15,14 @@ namespace media {
 
 namespace {
 
-    // The least severe report that counts: the error-resilience code says
-    // at this level that it concealed a damaged picture.
-    constexpr int countedLevel = AV_LOG_INFO;
+    // The least severe report that counts. Warnings and notes are of the
+    // stream as a whole (H.264's reorder buffer grown, MPEG-4's packed
+    // B-frames, a truncated header) and come from clean files too.
+    constexpr int countedLevel = AV_LOG_ERROR;
+    // The one note that is damage: the error-resilience code concealed
+    // parts of a picture (a slice lost without an error of its own is
+    // reported only here).
+    constexpr const char *concealment = "concealing ";
 
     // Reports (by the start of their format) of an H.264 decoder mending its
     // list of reference pictures: a reference the stream names is not there,
@@ -40,10 +45,11 @@ namespace {
 
 bool DecoderErrors::counts(int level, const char *fmt)
 {
-    if (level > countedLevel)
-        return false;
     if (!fmt)
-        return true;
+        return level <= countedLevel;
+    if (level > countedLevel)
+        return level <= AV_LOG_INFO
+            && std::strncmp(fmt, concealment, std::strlen(concealment)) == 0;
     for (const char *repair : referenceRepairs) {
         if (std::strncmp(fmt, repair, std::strlen(repair)) == 0)
             return false;

@@ -2,10 +2,11 @@
 #pragma once
 
 // Counts what a video decoder reports through FFmpeg's log: errors in a
-// packet and the concealment of damaged pictures. A frame-threaded decoder
-// flags a damaged picture only now and then (the flag races with handing
-// the picture out), but its frame threads log the damage before the picture
-// is out, every time: a count that moved means the pictures may be damaged.
+// packet and the concealment of damaged pictures, not its warnings. A
+// frame-threaded decoder flags a damaged picture only now and then (the flag
+// races with handing the picture out), but its frame threads log the damage
+// before the picture is out, every time: a count that moved means the
+// pictures may be damaged.
 // Reports of references mended without concealing anything (as every seek
 // to an open GOP gives) do not count.
 
@@ -27,8 +28,7 @@ public:
     int64_t count() const { return m_count.load(std::memory_order_acquire); }
     // Of those, the errors (AV_LOG_ERROR and worse): what a decoder on one
     // thread says at this level while decoding a packet concerns that
-    // packet's picture, where warnings may be of the stream as a whole (a
-    // reorder buffer grown, packed B-frames).
+    // packet's picture.
     int64_t errors() const { return m_errors.load(std::memory_order_acquire); }
     // Whether a report at `level` with the format `fmt` counts as damage.
     static bool counts(int level, const char *fmt);
