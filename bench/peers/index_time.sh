@@ -92,24 +92,40 @@ for clip in $clips; do
     esac
 done
 
-# median COMMAND...: the median over $runs runs of the command's index_ms,
-# then the frames its last run counted.
-median() {
-    values=""
-    for _ in $(seq "$runs"); do
-        line=$("$@")
-        values="$values $(echo "$line" | sed -n 's/.*"index_ms": \([0-9.]*\).*/\1/p')"
-    done
-    ms=$(echo $values | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-    echo "$ms $(echo "$line" | sed -n 's/.*"frames": \([0-9-]*\).*/\1/p')"
+# field NAME LINE: the number NAME holds in the JSON line (0 when absent).
+field() {
+    v=$(echo "$2" | sed -n "s/.*\"$1\": \([0-9.-]*\).*/\1/p")
+    echo "${v:-0}"
 }
 
+# middle VALUES...: their median.
+middle() {
+    echo "$@" | tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# median COMMAND...: over $runs runs, the medians of the command's index_ms
+# and ready_ms, then the frames its last run counted.
+median() {
+    index="" ready=""
+    for _ in $(seq "$runs"); do
+        line=$("$@")
+        index="$index $(field index_ms "$line")"
+        ready="$ready $(field ready_ms "$line")"
+    done
+    echo "$(middle $index) $(middle $ready) $(field frames "$line")"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# qdv_index_ms: from open() to the end of the exact index's build (on its own
+# thread, beside open()'s first picture); qdv_ready_ms: to the index usable
+# through the engine, which also waits for open() to return.
 for clip in $clips; do
     set -- $(median "$tool" info "$dir/$clip")
-    ours=$1 our_frames=$2
+    ours=$1 ready=$2 our_frames=$3
     set -- $(median "$peer" "$dir/$clip")
-    theirs=$1 their_frames=$2
-    printf '{"clip": "%s", "frames": %s, "ffms2_frames": %s, "qdv_index_ms": %s, "ffms2_index_ms": %s, "ratio": %s}\n' \
-        "$clip" "$our_frames" "$their_frames" "$ours" "$theirs" \
-        "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')"
+    theirs=$1 their_frames=$3
+    printf '{"clip": "%s", "frames": %s, "ffms2_frames": %s, "qdv_index_ms": %s, "qdv_ready_ms": %s, "ffms2_index_ms": %s, "ratio": %s, "ready_ratio": %s}\n' \
+        "$clip" "$our_frames" "$their_frames" "$ours" "$ready" "$theirs" \
+        "$(ratio "$ours" "$theirs")" "$(ratio "$ready" "$theirs")"
 done

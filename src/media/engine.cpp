@@ -32,6 +32,7 @@ static int rotationOf(const AVStream *st)
 void Engine::Impl::open(const std::string &path)
 {
     close();
+    m_openStarted = SteadyClock::now();
     m_interrupter.abort = false;
     m_interrupter.setDeadline(tuning::openDeadline);
     AvFramePtr first;
@@ -61,6 +62,7 @@ void Engine::Impl::open(const std::string &path)
     m_deliveryThread = std::thread([this] { deliveryMain(); });
     m_presentThread
         = std::thread([this] { Presenter(m_box, m_indexSlot, m_playQueue, m_clock).run(); });
+    m_openReturned = SteadyClock::now();
 }
 
 AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
@@ -93,12 +95,14 @@ AvFramePtr Engine::Impl::openVideo(const std::string &path, CacheNeed &need)
     };
     // The file calls its copy of the callback: a read takes no engine lock.
     m_file = MovieFile::open(path, std::move(onShrunk));
+    // The index is built from here on, beside the reader's stream probe and
+    // the first frame's decoding; its decoding pass waits for its threads.
+    m_indexBuild = std::make_unique<IndexBuild>(m_file);
     m_reader = std::make_unique<VideoReader>(m_file, threadsFor, &m_interrupter);
+    m_indexBuild->setThreads(plan.indexThreads);
     // Until the index is built its decoding pass may hold pictures too.
     m_cache.setReserveFrames(plan.videoHeldFrames + plan.indexHeldFrames);
     m_plan = plan;
-    // The index is built from here on, beside the first frame's decoding.
-    m_indexBuild = std::make_unique<IndexBuild>(m_file, plan.indexThreads);
     AVFormatContext *fmt = m_reader->format();
     const AVStream *st = m_reader->stream();
     m_info = describe(*fmt, *st);
@@ -500,6 +504,12 @@ EngineStats Engine::stats() const
     // The caller's thread, like open() and close(), which alone replace the reader.
     EngineStats stats = m_impl->m_box.stats();
     stats.picturesDecoded = m_impl->m_reader ? m_impl->m_reader->picturesDecoded() : 0;
+    if (m_impl->m_reader && m_impl->m_indexBuild) {
+        using Ms = std::chrono::duration<double, std::milli>;
+        stats.openMs = Ms(m_impl->m_openReturned - m_impl->m_openStarted).count();
+        if (const auto built = m_impl->m_indexBuild->finishedAt())
+            stats.indexBuiltMs = Ms(*built - m_impl->m_openStarted).count();
+    }
     return stats;
 }
 

@@ -98,6 +98,8 @@ public:
     AVRational m_timeBase { 1, 1 }; // of the video stream
     DecodePlan m_plan; // thread counts and the pictures the decoders hold
     int m_audioStream = -1;
+    // When open() started and when it returned with the first picture.
+    SteadyClock::time_point m_openStarted, m_openReturned;
 
     Interrupter m_interrupter; // stops every FFmpeg call of the clip at close
     // The exact index being built: made by open(), waited for by the index

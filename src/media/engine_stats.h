@@ -29,6 +29,11 @@ struct EngineStats
     // Playback: pictures decoded while playing, and frames shown.
     int64_t playPictures = 0;
     int64_t playShown = 0;
+    // Milliseconds from the start of open() to its return with the first
+    // picture, and to the end of the exact index's build on its own thread
+    // (-1 while it runs). The index is published once both are done.
+    double openMs = 0;
+    double indexBuiltMs = -1;
 };
 
 } // namespace media

@@ -478,6 +478,14 @@ bool indexNeedsDecoding(const AVFormatContext *fmt)
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass)
 {
+    return buildFrameIndex(
+        file, interrupter, [threads] { return threads; }, provisional, stats, pass);
+}
+
+IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
+    const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional,
+    IndexStats *stats, DecodingPass pass)
+{
     FormatPtr fmt = openInput(file, interrupter);
     int streamIndex = findVideoStream(fmt.get());
     if (streamIndex < 0)
@@ -514,7 +522,7 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int
         // which slots a damaged stretch keeps: a stream with damage seen,
         // by the packet scan or by the pass, is decoded on one thread, whose
         // outputs and flags are the same in every run.
-        int passThreads = damaged ? 1 : threads;
+        int passThreads = damaged ? 1 : threads();
         for (;;) {
             if (quirks.decodesFromPackets && pass == DecodingPass::AsNeeded)
                 outputs = outputsFromPackets(file, fmt.get(), streamIndex, packets, passThreads,

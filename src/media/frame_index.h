@@ -159,5 +159,10 @@ enum class DecodingPass { AsNeeded, WholeStream };
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional = {}, IndexStats *stats = nullptr,
     DecodingPass pass = DecodingPass::AsNeeded);
+// The same with the decoding threads asked for when a decoding pass first
+// needs them (the engine plans them while the packets are being scanned).
+IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
+    const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional = {},
+    IndexStats *stats = nullptr, DecodingPass pass = DecodingPass::AsNeeded);
 
 } // namespace media

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(IndexBuild, HandsOutTheProvisionalThenTheExactIndex)
@@ -20,20 +22,51 @@ TEST(IndexBuild, HandsOutTheProvisionalThenTheExactIndex)
     media::Interrupter interrupter;
     const media::IndexPtr direct = media::buildFrameIndex(file, &interrupter, 2);
 
-    media::IndexBuild build(file, 2);
-    std::vector<media::IndexPtr> provisional;
-    const media::IndexPtr exact
-        = build.take([&](media::IndexPtr near) { provisional.push_back(std::move(near)); });
+    // The decoding threads known at once, or given only once the packets
+    // were scanned (the engine plans them beside the build).
+    for (const bool threadsLater : { false, true }) {
+        SCOPED_TRACE(threadsLater ? "threads given later" : "threads at once");
+        std::optional<media::IndexBuild> build;
+        if (threadsLater)
+            build.emplace(file);
+        else
+            build.emplace(file, 2);
+        std::vector<media::IndexPtr> provisional;
+        const media::IndexPtr exact = build->take([&](media::IndexPtr near) {
+            provisional.push_back(std::move(near));
+            build->setThreads(2);
+        });
 
-    ASSERT_EQ(provisional.size(), 1u);
-    EXPECT_TRUE(provisional[0]->provisional());
-    ASSERT_TRUE(exact);
-    EXPECT_FALSE(exact->provisional());
-    ASSERT_EQ(exact->count(), direct->count());
-    for (int64_t n = 0; n < direct->count(); ++n) {
-        ASSERT_EQ(exact->timestamp(n), direct->timestamp(n)) << "frame " << n;
-        ASSERT_EQ(exact->packetPos(n), direct->packetPos(n)) << "frame " << n;
+        ASSERT_EQ(provisional.size(), 1u);
+        EXPECT_TRUE(provisional[0]->provisional());
+        ASSERT_TRUE(exact);
+        EXPECT_FALSE(exact->provisional());
+        EXPECT_TRUE(build->finishedAt());
+        ASSERT_EQ(exact->count(), direct->count());
+        for (int64_t n = 0; n < direct->count(); ++n) {
+            ASSERT_EQ(exact->timestamp(n), direct->timestamp(n)) << "frame " << n;
+            ASSERT_EQ(exact->packetPos(n), direct->packetPos(n)) << "frame " << n;
+        }
     }
+}
+
+TEST(IndexBuild, AStopEndsABuildWaitingForItsThreads)
+{
+    // The provisional index comes just before the decoding pass, which then
+    // waits for threads that never come: the stop must end that wait.
+    media::IndexBuild build(media::MovieFile::open(fixture("plain.mpg")));
+    bool stopped = false;
+    try {
+        build.take([&](media::IndexPtr) {
+            stopped = true;
+            build.stop();
+        });
+        FAIL() << "an exact index from a stopped build";
+    } catch (const media::MediaError &) {
+        // Stopped: why the pass ended (an interrupted read or decode) does not matter.
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(build.finishedAt());
 }
 
 TEST(IndexBuild, AFailureIsThrownByTake)

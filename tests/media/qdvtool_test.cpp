@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,11 +99,18 @@ TEST(Qdvtool, InfoPrintsOneJsonObject)
         = "{\"frames\": 100, \"duration\": 4.000000, \"fps\": 25, \"width\": 320, "
           "\"height\": 240, \"codec\": \"h264\", \"audio\": true, \"index_ms\": ";
     ASSERT_EQ(r.out.substr(0, facts.size()), facts);
-    // Then the time the index took, a whole number of milliseconds.
-    const std::string ms = r.out.substr(facts.size());
-    ASSERT_GE(ms.size(), 3u);
-    EXPECT_EQ(ms.substr(ms.size() - 2), "}\n");
-    EXPECT_EQ(ms.find_first_not_of("0123456789"), ms.size() - 2) << ms;
+    // Then the milliseconds from open() to the index's own end, to open()'s
+    // return and to both: the index is published only once both are done.
+    std::smatch ms;
+    const std::string times = r.out.substr(facts.size());
+    ASSERT_TRUE(std::regex_match(times, ms,
+        std::regex(
+            R"(([0-9]+\.[0-9]), "open_ms": ([0-9]+\.[0-9]), "ready_ms": ([0-9]+\.[0-9])\}\n)")))
+        << times;
+    const double index = std::stod(ms[1]), open = std::stod(ms[2]), ready = std::stod(ms[3]);
+    EXPECT_GT(open, 0);
+    EXPECT_LE(index, ready + 0.1);
+    EXPECT_LE(open, ready + 0.1);
     EXPECT_TRUE(r.err.empty()) << r.err;
 }
 

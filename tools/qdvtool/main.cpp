@@ -58,10 +58,13 @@ int info(const std::string &file)
     const auto opened = std::chrono::steady_clock::now();
     if (!openClip(engine, file))
         return 1;
-    // From opening to the exact index, in milliseconds.
-    const long long indexMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - opened)
-                                  .count();
+    // From opening to the exact index usable here (open() returned with the
+    // first picture, and the index published), in milliseconds; the engine
+    // says when open() returned and when the index's own build ended.
+    const double readyMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opened)
+              .count();
+    const media::EngineStats stats = engine.stats();
     media::StreamInfo si = engine.info();
     char fps[64] = "null"; // a clip may have no rate
     if (std::isfinite(si.fps))
@@ -71,7 +74,9 @@ int info(const std::string &file)
               << ", \"width\": " << si.width << ", \"height\": " << si.height
               << ", \"codec\": " << jsonString(si.codec)
               << ", \"audio\": " << (si.hasAudio ? "true" : "false")
-              << ", \"index_ms\": " << indexMs;
+              << ", \"index_ms\": " << jsonNumber(stats.indexBuiltMs, 1)
+              << ", \"open_ms\": " << jsonNumber(stats.openMs, 1)
+              << ", \"ready_ms\": " << jsonNumber(readyMs, 1);
     // A file that could not be indexed is shown as its first frame alone: say why.
     if (const std::string failure = engine.indexFailure(); !failure.empty())
         std::cout << ", \"index_failure\": " << jsonString(failure);
