@@ -285,7 +285,7 @@ namespace {
                 ++fed;
             }
             av_packet_unref(pkt.get());
-            if (fed % 8 != 0 || dec.outputs().size() < shortestRun)
+            if (dec.outputs().size() < shortestRun)
                 continue;
             for (const Prediction &pred : predictions) {
                 if (align(dec.outputs(), pred))
@@ -351,6 +351,28 @@ namespace {
             if (counted >= before && packets[k].key && packets[k].pos >= 0)
                 return k;
             counted += usable(packets[k]);
+        }
+        return SIZE_MAX;
+    }
+
+    // For the MPEG-1/2 decoder: the last I-picture's keyframe packet (a
+    // program stream flags every packet a keyframe), with a known position,
+    // after which at least `run` packets give a frame when decoding starts
+    // there: in decoding order the B-pictures right after it (an open GOP's
+    // leading pictures, which refer to a picture before it) give none; the
+    // MPEG-4 decoder gives them. SIZE_MAX: none such.
+    size_t intraLeavingRun(const PacketInfos &packets, size_t run)
+    {
+        size_t after = 0, leading = 0; // usable packets after k; B-pictures right after k
+        for (size_t k = packets.size(); k-- > 0;) {
+            const PacketInfo &p = packets[k];
+            if (p.key && p.picture.type == AV_PICTURE_TYPE_I && p.pos >= 0
+                && after - leading >= run)
+                return k;
+            if (!usable(packets[k]))
+                continue;
+            leading = packets[k].picture.type == AV_PICTURE_TYPE_B ? leading + 1 : 0;
+            ++after;
         }
         return SIZE_MAX;
     }
@@ -433,17 +455,22 @@ namespace {
             , m_packets(packets)
             , m_decoded(decodedFrames)
         {
+            const AVCodecID codec = scanned->streams[streamIndex]->codecpar->codec_id;
+            m_dropsLeadingPictures
+                = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO;
         }
 
         // From the last keyframe that leaves a settled run before the end
-        // (a closed GOP agrees from its keyframe on), else, where decoding
-        // from there settles too late (the leading pictures of an open GOP),
-        // from the last one a check's lead before the end. A file too short
-        // for a keyframe that far before its end is decoded from its head.
+        // (a closed GOP agrees from its keyframe on; for the MPEG-1/2
+        // decoder, which drops an open GOP's leading pictures, a run after
+        // those), else, where decoding from there settles too late, from the
+        // last one a check's lead before the end. A file too short for a
+        // keyframe that far before its end is decoded from its head.
         bool tail(const Prediction &pred)
         {
-            const size_t nearest
-                = keyframeBefore(m_packets, m_packets.size(), settledRunOf(pred.order));
+            const size_t nearest = m_dropsLeadingPictures
+                ? intraLeavingRun(m_packets, settledRunOf(pred.order))
+                : keyframeBefore(m_packets, m_packets.size(), settledRunOf(pred.order));
             const size_t safe
                 = keyframeBefore(m_packets, m_packets.size(), checkLeadPackets(pred.order));
             if (nearest != safe && tailAgrees(stretch(nearest, SIZE_MAX), pred))
@@ -487,6 +514,7 @@ namespace {
         Interrupter *m_interrupter;
         const PacketInfos &m_packets;
         int64_t *m_decoded;
+        bool m_dropsLeadingPictures; // decoding from a keyframe drops an open GOP's B-pictures
         Confirmed m_confirmed;
     };
 

@@ -36,6 +36,7 @@ const Case cases[] = {
     { "bad_damaged.ts", "transport stream with noise over its packets (decoded around it)", true },
     { "plain.avi", "MPEG-4 Part 2 AVI, B-frames", true, true },
     { "mpeg4_bframes.avi", "MPEG-4 Part 2 AVI, B-frames", true },
+    { "tail_gop.avi", "MPEG-4 Part 2 AVI, its last keyframe just before the end", true },
     { "dropped.avi", "MPEG-4 Part 2 AVI that dropped frames", true },
     { "damage_source.avi", "MPEG-4 Part 2 AVI, noisy pictures", true },
     { "xvid_packed.avi", "packed B-frames (placeholder packets)", false },
@@ -89,10 +90,11 @@ TEST_P(FastIndex, EqualsTheWholeStreamDecode)
 INSTANTIATE_TEST_SUITE_P(Clips, FastIndex, ::testing::ValuesIn(cases), NamedByFile());
 
 // The checks of a clean stream decode a settled run at the head (checked
-// every 8 packets, two frame threads behind) and the tail from the last
+// at every packet, two frame threads behind) and the tail from the last
 // keyframe that leaves a settled run before the end (40 frames for H.264,
-// 16 for the MPEG-1/2/4 decoders, which hold back one picture at most), or
-// from the last one 16 packets further back where that settles too late.
+// 16 for the MPEG-1/2/4 decoders, which hold back one picture at most; for
+// MPEG-1/2 after the leading B-frames it drops), or from the last one 16 packets further
+// back where that settles too late.
 struct ChecksCase
 {
     const char *file;
@@ -101,10 +103,14 @@ struct ChecksCase
 
 const ChecksCase checksCases[] = {
     // 600 frames, GOP 50: the last keyframe 50 frames before the end.
-    { "plain.ts", (40 + 8 + 2) + (50 + 2) },
+    { "plain.ts", (40 + 2) + (50 + 2) },
     // 600 frames, GOP 12: the tail from 16 + 16 packets before the end at most.
-    { "plain.mpg", (16 + 8 + 2) + (32 + 12 + 2) },
-    { "plain.avi", (16 + 8 + 2) + (32 + 12 + 2) },
+    { "plain.mpg", (16 + 2) + (32 + 12 + 2) },
+    { "plain.avi", (16 + 2) + (32 + 12 + 2) },
+    // 100 frames, GOP 42: the last keyframe 17 packets before the end; the
+    // MPEG-4 decoder gives its leading B-frames too, so the tail is decoded
+    // from there (the MPEG-1/2 decoder drops them: the one before).
+    { "tail_gop.avi", (16 + 2) + (17 + 1) },
 };
 
 TEST(FastIndexChecks, DecodeOneSettledRunAtEachEnd)
