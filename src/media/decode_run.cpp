@@ -31,4 +31,9 @@ bool startEarlier(int64_t n, int64_t needFrom, int64_t anchor, bool fileStart, i
     return n > needFrom && retries < tuning::seekRetries && anchor > 0 && !fileStart;
 }
 
+bool prefetchWaitsForIndex(const Goal &g, bool provisionalIndex)
+{
+    return provisionalIndex && g.target == 0 && g.previousTarget == 0;
+}
+
 } // namespace media

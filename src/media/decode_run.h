@@ -69,4 +69,11 @@ AfterFrame afterFrame(const Goal &g, const RunOrigin &origin, int64_t n, int64_t
 // not passed, or a seek that landed late), `retries` times at most.
 bool startEarlier(int64_t n, int64_t needFrom, int64_t anchor, bool fileStart, int retries);
 
+// Whether the prefetch around `g` waits for the exact index. Frames
+// decoded by a provisional index are all dropped when the exact one replaces
+// it: while the user still stands on the first frame, which open() gave,
+// they would only take the cores that the exact index's own decoding needs.
+// Once the user has moved, the prefetch serves the steps meanwhile.
+bool prefetchWaitsForIndex(const Goal &g, bool provisionalIndex);
+
 } // namespace media

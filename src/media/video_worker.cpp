@@ -207,6 +207,8 @@ bool VideoWorker::prefetchStep()
 {
     IndexPtr index = m_reader->index();
     Goal g = goal();
+    if (prefetchWaitsForIndex(g, index->provisional()))
+        return false;
     const int64_t count = index->count();
     FrameWindow w = windowFor(g.target, g.direction, m_cache.capacityFrames());
     if (g.direction < 0) {

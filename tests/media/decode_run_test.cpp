@@ -109,4 +109,29 @@ TEST(DecodeRun, ASeekThatLandedLateStartsEarlier)
     EXPECT_FALSE(media::startEarlier(105, 100, 90, true, 0)) << "from the head of the file";
 }
 
+TEST(PrefetchWaitsForIndex, OnlyOnTheFirstFrameUnderAProvisionalIndex)
+{
+    struct Case
+    {
+        int64_t target, previousTarget;
+        bool provisional, waits;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { 0, 0, true, true },    // just opened: the exact index's decoding goes first
+        { 0, 0, false, false },  // the exact index is there
+        { 1, 0, true, false },   // a step forward is served meanwhile
+        { 0, 1, true, false },   // and a step back to the first frame
+        { 40, 3, true, false },  // and a jump
+        { 40, 3, false, false },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        Goal g = answered(c.target);
+        g.previousTarget = c.previousTarget;
+        EXPECT_EQ(media::prefetchWaitsForIndex(g, c.provisional), c.waits)
+            << c.target << " after " << c.previousTarget << (c.provisional ? " provisional" : "");
+    }
+}
+
 } // namespace
