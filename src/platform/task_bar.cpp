@@ -39,13 +39,32 @@ namespace {
         return atoms;
     }
 
+    // Qt's X connection, or none on another platform. The offscreen platform
+    // answers for X11 too, without a connection.
+    xcb_connection_t *xConnection()
+    {
+        auto *x11
+            = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->connection() : nullptr;
+    }
+
 } // namespace
+
+void makeTransientFor(QWindow &window, QWindow &owner)
+{
+    xcb_connection_t *connection = xConnection();
+    if (!connection || !window.handle() || !owner.handle())
+        return;
+    const auto id = xcb_window_t(window.winId());
+    const auto ownerId = xcb_window_t(owner.winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR,
+        XCB_ATOM_WINDOW, 32, 1, &ownerId);
+    xcb_flush(connection);
+}
 
 void leaveOutOfTaskBar(QWindow &window)
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    // The offscreen platform answers for X11 too, without a connection.
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = xConnection();
     if (!connection || !window.handle())
         return;
     const auto id = xcb_window_t(window.winId());

@@ -11,4 +11,9 @@ namespace qdv::platform {
 // platform, no native window yet) nothing happens.
 void leaveOutOfTaskBar(QWindow &window);
 
+// Tells the window manager that the window belongs to `owner`
+// (WM_TRANSIENT_FOR), for a window of a type Qt gives no transient parent to,
+// such as a full-screen picture. Also called before the window is mapped.
+void makeTransientFor(QWindow &window, QWindow &owner);
+
 } // namespace qdv::platform

@@ -3,6 +3,7 @@
 
 #include "log_channel.h"
 #include "player_controls.h"
+#include "task_bar.h"
 #include "twips.h"
 #include "video_surface.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -587,12 +589,25 @@ void VideoPlayer::enterFullScreen()
     m_geometryBeforeFullScreen = geometry();
     const QScreen *scr = screen();
     setWindowFlags(windowFlags() | Qt::Window);
+    winId(); // the native window, made before it is mapped
+    QWindow *host = hostWindow();
+    if (host)
+        platform::leaveOutOfTaskBar(*windowHandle());
     // The geometry too: without a window manager the full-screen state alone does nothing.
     if (scr)
         setGeometry(scr->geometry());
     showFullScreen();
+    // After the map: Qt clears the transient hint of a window of this type there.
+    if (host)
+        platform::makeTransientFor(*windowHandle(), *host);
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+}
+
+QWindow *VideoPlayer::hostWindow() const
+{
+    QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    return host && windowHandle() ? host->windowHandle() : nullptr;
 }
 
 void VideoPlayer::leaveFullScreen()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+class QWindow;
+
 #include "player.h"
 
 #include <QHash>
@@ -114,6 +116,11 @@ private:
     void applyDisplaySize();
     void resizePicture(QSize picture);
     void enterFullScreen();
+    // Full screen, the picture is a window of its own. It belongs to the
+    // window it was part of (this one's native window, when both exist):
+    // transient for it and out of the task bar, so that task bars list that
+    // window alone, and minimize and restore both.
+    QWindow *hostWindow() const;
     void leaveFullScreen();
     void raiseEvent(const std::function<void()> &event);
 

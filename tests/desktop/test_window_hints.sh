@@ -65,6 +65,23 @@ frame_centred() {
     [ $((cx - sw / 2)) -ge -1 ] && [ $((cx - sw / 2)) -le 1 ] && [ $((cy - sh / 2)) -ge -1 ] \
         && [ $((cy - sh / 2)) -le 1 ] || fail "$2: frame centre $cx,$cy, screen centre $((sw / 2)),$((sh / 2))"
 }
+# Closes window ID as its close box does (openbox's Alt+F4 sends the window
+# the window manager's close request; xdotool's windowclose would destroy the
+# native window under the program instead) and waits until no window matches
+# PATTERN.
+close_by_window_manager() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key alt+F4
+    wait_no_windows "$2" 10 || fail "the window manager did not close $2"
+}
+# The windows the window manager manages, and the one of them on full screen.
+clients() { xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'; }
+full_screen_window() {
+    for id in $(clients); do
+        xprop -id "$id" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN && echo "$id"
+    done
+    return 0
+}
 # Fails unless window ID belongs to window OWNER: transient for it and left out
 # of task bars.
 owned_by() {
@@ -190,7 +207,7 @@ xdotool windowactivate --sync "$OPTION_ID" 2>/dev/null || true # above the contr
 sleep 0.3
 click_twips "$OPTION_ID" 1807 1147 # "displayback color"
 check_dialog "Select Color" "$CTRL_ID" colour
-xdotool windowclose "$OPTION_ID"
+close_by_window_manager "$OPTION_ID" "$OPTION"
 click_twips "$CTRL_ID" 5947 370 # "open"
 check_dialog "open file" "$CTRL_ID" open
 
@@ -213,6 +230,41 @@ xdotool mousemove --window "$DISP_ID" $((WIDTH / 2)) $((HEIGHT / 2)) click 3
 sleep 0.5
 xdotool key Down Return # "Save frame as PNG…"
 check_dialog "Save frame as PNG" "$DISP_ID" save
+
+# Full screen, the picture is a window of its own that belongs to the display
+# window: the task bar still lists the controller and the display window only.
+xdotool windowactivate --sync "$CTRL_ID" 2>/dev/null || true # above the display window
+sleep 0.3
+open_option
+xdotool windowactivate --sync "$OPTION_ID" 2>/dev/null || true # above the controller
+sleep 0.3
+click_twips "$OPTION_ID" 367 1327 # "full screen"
+for _ in $(seq 50); do
+    full=$(full_screen_window)
+    [ -n "$full" ] && break
+    sleep 0.1
+done
+[ -n "$full" ] || fail "no window went full screen"
+owned_by "$full" "$DISP_ID" "the full-screen picture"
+# A task bar lists the windows without SKIP_TASKBAR, toolbars (the option
+# window) left out.
+listed=""
+for id in $(clients); do
+    xprop -id "$id" WM_CLASS | grep -q '"org.qdv.qdv"' || continue
+    [ "$(window_type "$id")" = _NET_WM_WINDOW_TYPE_TOOLBAR ] && continue
+    xprop -id "$id" _NET_WM_STATE | grep -q SKIP_TASKBAR || listed="$listed $(xprop -id "$id" WM_NAME | sed 's/.*= //')"
+done
+count=$(echo "$listed" | grep -o '"[^"]*"' | wc -l)
+[ "$count" = 2 ] || fail "full screen, the task bar lists$listed"
+import -window root "$OUT/wm_full_screen.png"
+xdotool windowfocus --sync "$full" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 50); do
+    [ -z "$(full_screen_window)" ] && break
+    sleep 0.1
+done
+[ -z "$(full_screen_window)" ] || fail "Escape did not leave full screen"
+close_by_window_manager "$OPTION_ID" "$OPTION"
 click_twips "$CTRL_ID" 3247 2047 # "<" at 0
 check_box start_of_file
 xdotool mousemove --window "$CTRL_ID" $((3907 / 15)) $((1575 / 15)) click --repeat 3 1

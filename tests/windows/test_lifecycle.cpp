@@ -33,6 +33,7 @@ private slots:
     void closedWindowComesBackNew();
     void closedDisplayLeavesNoName();
     void infoAndOptionMakeOneWindowEach();
+    void closedWindowsComeBackOnTheirButtons();
     void loadAddsTrayIcon();
     void previousInstance();
     void exitOrder();
@@ -159,6 +160,26 @@ void TestLifecycle::infoAndOptionMakeOneWindowEach()
     QCOMPARE(count(QStringLiteral("QDV    [WMP Option]")), 1);
     QCOMPARE(test::wmpcontroller().size(), QSize(twips::toPixels(2160), twips::toPixels(1560)));
     QCOMPARE(test::about().size(), QSize(twips::toPixels(4905), twips::toPixels(1215)));
+}
+
+// The option and About windows closed by their close boxes come back, new, on
+// screen, from the buttons that opened them.
+void TestLifecycle::closedWindowsComeBackOnTheirButtons()
+{
+    Controller &c = test::controller();
+    for (int round = 0; round < 2; ++round) {
+        c.aboutbutton->click();
+        c.Command1->click();
+        QWidget *about = &test::about();
+        QWidget *option = &test::wmpcontroller();
+        QVERIFY(about->isVisible());
+        QVERIFY(option->isVisible());
+        QVERIFY(about->close());
+        QVERIFY(option->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!windows::aboutExists());
+        QVERIFY(!windows::wmpcontrollerExists());
+    }
 }
 
 void TestLifecycle::loadAddsTrayIcon()
