@@ -36,4 +36,14 @@ held=$(settled_frame)
 f=$(shown_frame 0.5)
 [ "$f" = "$held" ] || fail "paused at $held, the display moved on to $f"
 import -window root "$OUT/keys_on_screen.png"
+
+# The picture's context menu: its last item opens the list of gaps, which
+# finishes its look through the clip (a clean one: none).
+eval "$(xdotool getwindowgeometry --shell "$DISP_ID")"
+xdotool mousemove --window "$DISP_ID" $((WIDTH / 2)) $((HEIGHT / 3)) click 3
+sleep 0.5
+xdotool key Up Return # "Show gaps", the last item
+wait_windows '^Q D V    \[Gaps\]$' 1 10 || fail "Show gaps opened no window"
+sleep 0.3
+import -window root "$OUT/keys_gaps.png"
 echo "desktop keys test passed (paused at $held)"
