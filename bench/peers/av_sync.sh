@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sound against picture, QDV beside mpv. A clip with a white flash and a 1 kHz
 # beep at every whole second is played on an X display into a private
-# PulseAudio null sink, and screen (100 frames/s) and sound (the sink's
-# monitor) are captured at once by ffmpeg. The offset of each beep's onset
+# PulseAudio null sink, and the picture's corner (500 frames/s) and sound
+# (the sink's monitor) are captured at once by ffmpeg. The offset of each beep's onset
 # after its flash's is printed per second, with its median and spread, for
 # both players. The capture's own bias is the same for both: compare spreads,
 # and medians only with each other.
@@ -28,6 +28,11 @@ if [ ! -s "$clip" ]; then
         -c:v libx264 -preset veryfast -g 30 -c:a aac -b:a 128k -shortest "$clip.tmp.mp4"
     mv "$clip.tmp.mp4" "$clip"
 fi
+
+# A flash is seen within one grabbed frame: at 100 frames/s the grab's phase
+# alone moves a run's figures by up to 10 ms, so only a small corner is
+# grabbed, often.
+grab_fps=${QDV_AV_GRAB_FPS:-500}
 
 pids=""
 cleanup() {
@@ -60,8 +65,8 @@ capture() {
     shift
     out=$work/$name.nut
     ffmpeg -nostdin -hide_banner -loglevel error -y \
-        -thread_queue_size 1024 -t $((seconds + 4)) -f x11grab -framerate 100 \
-        -video_size 320x240 -i "$DISPLAY+0,0" \
+        -thread_queue_size 4096 -t $((seconds + 4)) -f x11grab -framerate "$grab_fps" \
+        -video_size 32x24 -i "$DISPLAY+0,0" \
         -thread_queue_size 1024 -t $((seconds + 4)) -f pulse -i qdv_av.monitor \
         -copyts -fps_mode passthrough -vf "scale=8:6,format=gray" -c:v rawvideo \
         -c:a pcm_s16le "$out" &
@@ -74,10 +79,12 @@ capture() {
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
     base=$(ffprobe -v error -show_entries format=start_time -of csv=p=0 "$out" | cut -d. -f1)
+    echo "$base" >"$work/$name.base"
     ffmpeg -nostdin -hide_banner -copyts -i "$out" \
         -vf "setpts=PTS-$base/TB,blackdetect=d=0.01:pix_th=0.3" \
         -af "asetpts=PTS-$base/TB,silencedetect=n=-30dB:d=0.05" -f null - 2>&1 \
-        | grep -o "black_end:[0-9.]*\|silence_end: [0-9.]*" >"$work/$name.onsets" || true
+        | grep -o "black_start:[0-9.]*\|black_end:[0-9.]*\|silence_end: [0-9.]*" \
+            >"$work/$name.onsets" || true
 }
 
 capture mpv mpv --no-config --really-quiet --vo=x11 --ao=pulse --geometry=320x240+0+0 \
@@ -85,13 +92,17 @@ capture mpv mpv --no-config --really-quiet --vo=x11 --ao=pulse --geometry=320x24
 capture qdv "$build/bench/player/bench_player" av "$clip" "$seconds"
 
 python3 - "$work" "$seconds" <<'EOF'
-import json, statistics, sys
+import json, math, statistics, sys
 work, seconds = sys.argv[1], int(sys.argv[2])
-def offsets(name):
-    flashes, beeps = [], []
+def onsets(name):
+    found = {"black_start": [], "black_end": [], "silence_end": []}
     for line in open(f"{work}/{name}.onsets"):
         key, value = line.replace(" ", "").split(":")
-        (flashes if key == "black_end" else beeps).append(float(value))
+        found[key].append(float(value))
+    return found
+def offsets(name):
+    found = onsets(name)
+    flashes, beeps = found["black_end"], found["silence_end"]
     # Each beep with the flash nearest to it (within half a second).
     pairs = []
     for b in beeps:
@@ -100,18 +111,51 @@ def offsets(name):
             pairs.append(round(1000 * (b - near), 1))
     # The first second holds the start; the capture may end between the last flash and its beep.
     return pairs[1:-1]
-report = {}
-for name in ("mpv", "qdv"):
-    o = offsets(name)
-    report[name] = {
+def stats(o):
+    return {
         "seconds": len(o),
         "median_ms": statistics.median(o) if o else None,
         "min_ms": min(o, default=None),
         "max_ms": max(o, default=None),
         "spread_ms": round(max(o) - min(o), 1) if o else None,
-        "stdev_ms": round(statistics.pstdev(o), 1) if o else None,
-        "offset_ms_per_second": o,
     }
+# How long after each play the picture moves and the sound sounds. The clip
+# is white with a beep for the first 100 ms of every second: from clip second
+# P the picture next changes at the end of P's flash (if P lies in one) or at
+# the next whole second, and the sound starts at once (in a beep) or then.
+def start_delays(name):
+    try:
+        plays = [(float(w[2]), float(w[8])) for w in
+                 (line.split() for line in open(f"{work}/{name}.log"))
+                 if w[:2] == ["play", "at"]]
+        base = int(open(f"{work}/{name}.base").read())
+    except (OSError, IndexError, ValueError):
+        return None
+    found = onsets(name)
+    changes = sorted(found["black_start"] + found["black_end"])
+    delays = []
+    for wall, pos in plays:
+        play = wall - base
+        frac = pos - math.floor(pos)
+        picture_due = (math.floor(pos) + 0.1 if frac < 0.1 else math.ceil(pos)) - pos
+        sound_due = 0 if frac < 0.1 else math.ceil(pos) - pos
+        moved = min((t for t in changes if t > play), default=None)
+        sounded = min((t for t in found["silence_end"] if t > play), default=None)
+        delays.append({
+            "from_s": pos,
+            "to_moving_picture_ms": round(1000 * (moved - play - picture_due), 1) if moved else None,
+            "to_first_sound_ms": round(1000 * (sounded - play - sound_due), 1) if sounded else None,
+        })
+    return delays
+report = {}
+for name in ("mpv", "qdv"):
+    o = offsets(name)
+    report[name] = stats(o)
+    report[name]["stdev_ms"] = round(statistics.pstdev(o), 1) if o else None
+    report[name]["first_11_s"] = stats(o[:11])
+    report[name]["after_11_s"] = stats(o[11:])
+    report[name]["start_delay"] = start_delays(name)
+    report[name]["offset_ms_per_second"] = o
     try:
         report[name]["player_log"] = open(f"{work}/{name}.log").read().strip().splitlines()[-3:]
     except OSError:

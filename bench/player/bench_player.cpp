@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -274,9 +275,30 @@ int benchAv(qdv::VideoPlayer &player, QWidget &host, const QString &path, int se
     player.endOfStream = [&](int) { ended = true; };
     QElapsedTimer wall;
     wall.start();
-    player.play();
-    while (!ended && wall.elapsed() < seconds * 1000)
+    // Play, with the wall-clock time printed for the capture's start delays.
+    const auto play = [&player] {
+        std::printf("play at %.6f s since the epoch from %.6f s\n",
+            double(std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                       .count())
+                / 1e6,
+            player.currentPosition());
+        std::fflush(stdout);
+        player.play();
+    };
+    play();
+    // With QDV_AV_PAUSE_AT=S, a pause of one second S seconds in, then play again.
+    const int pauseAt = qEnvironmentVariableIntValue("QDV_AV_PAUSE_AT");
+    bool paused = false;
+    while (!ended && wall.elapsed() < seconds * 1000) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (pauseAt > 0 && !paused && wall.elapsed() >= pauseAt * 1000) {
+            paused = true;
+            player.pause();
+            spin(1000);
+            play();
+        }
+    }
     player.pause();
     std::printf(
         "played %.1f s, %zu pictures painted\n", double(wall.elapsed()) / 1000, lags.size());
