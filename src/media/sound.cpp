@@ -55,7 +55,9 @@ void Sound::start(double from)
             m_worker = std::make_unique<AudioWorker>(m_file, m_stream, m_clipOffset, m_output);
         worker = m_worker.get();
         output = m_output;
-        m_clock.reset();
+        // Until the sound's reports come, the clock runs on from here.
+        m_clock.start(from, secondsOf(std::chrono::steady_clock::now()));
+        m_playing = true;
         m_lastPosition = -1;
     }
     worker->stop();
@@ -72,6 +74,7 @@ void Sound::stop(bool dropSound)
         MutexLock lock(m_mutex);
         worker = m_worker.get();
         output = m_output;
+        m_playing = false;
     }
     if (!worker || !output)
         return;
@@ -85,13 +88,15 @@ void Sound::stop(bool dropSound)
 std::optional<double> Sound::clock() const
 {
     MutexLock lock(m_mutex);
-    if (!m_worker || !m_output || !m_worker->running())
+    if (!m_worker || !m_output || !m_playing)
         return std::nullopt;
     const int64_t played = m_output->playedFrames();
     if (played < 0)
         return std::nullopt; // no device: the engine's steady clock
-    const double position = m_worker->startSeconds() + double(played) / AudioFormat::sampleRate;
     const double now = secondsOf(std::chrono::steady_clock::now());
+    if (!m_worker->running())
+        return m_clock.at(now); // no sound handed out yet: on from the start
+    const double position = m_worker->startSeconds() + double(played) / AudioFormat::sampleRate;
     // Once all the sound has been handed out and the output stops moving,
     // the clock runs on steadily from where it was.
     const bool ranOut = m_worker->finished() && position == m_lastPosition;

@@ -39,9 +39,9 @@ public:
     void stop(bool dropSound);
 
     // The clip time the output has played, while the sound runs, followed
-    // smoothly (FollowedClock); once it has run out, the clock goes on
-    // steadily from its last figure. Nothing where there is no sound to
-    // follow.
+    // smoothly (FollowedClock): from start() on the steady clock until the
+    // first sound is handed out, and once it has run out, steadily from its
+    // last figure. Nothing where there is no sound to follow.
     std::optional<double> clock() const;
     // Why the last run's sound failed ("" when it did not).
     std::string failure() const;
@@ -59,6 +59,7 @@ private:
     std::unique_ptr<AudioWorker> m_worker GUARDED_BY(m_mutex);
     // The clock that follows the played position, and that position as last read.
     mutable FollowedClock m_clock GUARDED_BY(m_mutex);
+    bool m_playing GUARDED_BY(m_mutex) = false; // between start() and stop()
     mutable double m_lastPosition GUARDED_BY(m_mutex) = -1;
 };
 

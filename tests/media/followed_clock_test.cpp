@@ -75,9 +75,12 @@ void play(const Case &c)
             ASSERT_GE(at, lastClock) << "went back at " << t;
             const bool event = t >= c.eventFrom && t <= c.eventTo;
             const double rate = (at - lastClock) / (t - lastT);
+            // The first report was at t = 0.
+            const double slew = t < FollowedClock::startSeconds ? FollowedClock::startSlew
+                                                                : FollowedClock::maxSlew;
             if (!event) {
-                ASSERT_LE(rate, 1 + FollowedClock::maxSlew + 1e-6) << "jumped at " << t;
-                ASSERT_GE(rate, 1 - FollowedClock::maxSlew - 1e-6) << "held at " << t;
+                ASSERT_LE(rate, 1 + slew + 1e-6) << "jumped at " << t;
+                ASSERT_GE(rate, 1 - slew - 1e-6) << "held at " << t;
             }
         }
         if (t >= c.settled && !(t >= c.eventFrom && t <= c.eventTo))
@@ -106,6 +109,12 @@ TEST(FollowedClock, FollowsThePlayedPositionSmoothly)
             0.01, 0.005, 30, 30.5 },
         { "the sound skips 500 ms ahead at 30 s", { [](double t) { return t < 30 ? t : t + 0.5; } },
             0.01, 0.001, 30, 30.01 },
+        // As a sink starts: its first report is of the sound handed to it,
+        // which it plays 25 ms later. Met within the first second and a half.
+        { "the sound starts 25 ms after the first report",
+            { [](double t) { return std::max(0.0, t - 0.025); } }, 1.5, 0.002 },
+        { "the sound starts 40 ms after the first report, reports that stall and jump",
+            { [](double t) { return 3 + std::max(0.0, t - 0.04); }, stallsAndJumps }, 20, 0.008 },
     };
     for (const Case &c : cases)
         play(c);
@@ -122,6 +131,25 @@ TEST(FollowedClock, StartsAtTheFirstReportAndRestartsAfterReset)
     EXPECT_FALSE(clock.started());
     clock.follow(1.0, 200.0); // a new run from an earlier position
     EXPECT_DOUBLE_EQ(clock.at(200.25), 1.25);
+}
+
+// Play starts; the output's first reports come 20 ms later and say the sound
+// is heard from 50 ms on. The picture has run on meanwhile: the clock keeps
+// going from where it is, never back, and meets the sound within its start.
+TEST(FollowedClock, RunsOnFromItsStartUntilTheSoundIsHeard)
+{
+    FollowedClock clock;
+    clock.start(2.0, 100.0);
+    EXPECT_TRUE(clock.started());
+    double last = clock.at(100.02);
+    EXPECT_NEAR(last, 2.02, 1e-9);
+    for (double t = 100.02; t < 102; t += 0.005) {
+        clock.follow(2.0 + std::max(0.0, t - 100.05), t);
+        const double at = clock.at(t);
+        ASSERT_GE(at, last) << "went back at " << t;
+        last = at;
+    }
+    EXPECT_NEAR(clock.at(102), 2.0 + 1.95, 0.002);
 }
 
 } // namespace
