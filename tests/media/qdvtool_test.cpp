@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,13 +100,17 @@ TEST(Qdvtool, InfoPrintsOneJsonObject)
     ASSERT_EQ(r.out.substr(0, facts.size()), facts);
     // Then the milliseconds from open() to the index's own end, to open()'s
     // return and to both: the index is published only once both are done.
-    std::smatch ms;
+    // (Read with sscanf: std::regex trips GCC's uninitialised-use warning
+    // in the sanitizer builds.)
     const std::string times = r.out.substr(facts.size());
-    ASSERT_TRUE(std::regex_match(times, ms,
-        std::regex(
-            R"(([0-9]+\.[0-9]), "open_ms": ([0-9]+\.[0-9]), "ready_ms": ([0-9]+\.[0-9])\}\n)")))
+    double index = -1, open = -1, ready = -1;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(times.c_str(), "%lf, \"open_ms\": %lf, \"ready_ms\": %lf}\n%n", &index,
+                  &open, &ready, &end),
+        3)
         << times;
-    const double index = std::stod(ms[1]), open = std::stod(ms[2]), ready = std::stod(ms[3]);
+    EXPECT_EQ(size_t(end), times.size()) << times;
+    EXPECT_GE(index, 0);
     EXPECT_GT(open, 0);
     EXPECT_LE(index, ready + 0.1);
     EXPECT_LE(open, ready + 0.1);
