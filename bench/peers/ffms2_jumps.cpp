@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,20 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The process's page faults and CPU milliseconds (user, system) so far.
+struct Usage
+{
+    double faults = 0, userMs = 0, systemMs = 0;
+};
+
+Usage usageNow()
+{
+    rusage r {};
+    getrusage(RUSAGE_SELF, &r);
+    auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return { double(r.ru_minflt + r.ru_majflt), ms(r.ru_utime), ms(r.ru_stime) };
 }
 
 } // namespace
@@ -48,6 +63,7 @@ int main(int argc, char **argv)
     const double indexMs = msSince(indexStart);
     const int frames = FFMS_GetVideoProperties(video)->NumFrames;
     std::vector<double> ms;
+    const Usage before = usageNow();
     for (int i = 3; i < argc; ++i) {
         const int n = std::clamp(std::atoi(argv[i]), 0, frames - 1);
         const auto t0 = Clock::now();
@@ -58,11 +74,18 @@ int main(int argc, char **argv)
         ms.push_back(msSince(t0));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // Per jump, as qdvtool counts it: each frame asked for and the pause after.
+    const Usage after = usageNow();
+    const double n = double(ms.size());
     std::vector<double> sorted = ms;
     std::sort(sorted.begin(), sorted.end());
     std::printf("{\"peer\": \"ffms2\", \"threads\": %d, \"frames\": %d, \"index_ms\": %.1f, "
-                "\"jumps\": %zu, \"median_ms\": %.2f, \"max_ms\": %.2f}\n",
-        threads, frames, indexMs, sorted.size(), sorted[sorted.size() / 2], sorted.back());
+                "\"jumps\": %zu, \"median_ms\": %.2f, \"max_ms\": %.2f, \"per_jump\": "
+                "{\"page_faults\": %.0f, "
+                "\"user_cpu_ms\": %.1f, \"system_cpu_ms\": %.1f}}\n",
+        threads, frames, indexMs, sorted.size(), sorted[sorted.size() / 2], sorted.back(),
+        (after.faults - before.faults) / n, (after.userMs - before.userMs) / n,
+        (after.systemMs - before.systemMs) / n);
     FFMS_DestroyVideoSource(video);
     FFMS_DestroyIndex(index);
     return 0;

@@ -34,13 +34,14 @@ r = json.load(open(sys.argv[1]))["random"]
 print(json.dumps({"clip": sys.argv[2], "cpus": int(sys.argv[3]), "peer": "qdv",
                   "median_ms": r["median_ms"], "max_ms": r["max_ms"],
                   "pictures_decoded_median": r["pictures_decoded_median"],
-                  "frames_from_start_median": r["frames_from_start_median"]}))
+                  "frames_from_start_median": r["frames_from_start_median"],
+                  "per_jump": json.load(open(sys.argv[1]))["per_jump"]}))
 PY
 
 fps=$(ffprobe -v error -select_streams v:0 -show_entries stream=avg_frame_rate -of csv=p=0 "$clip" \
     | awk -F/ '{ printf "%.6f", $2 ? $1 / $2 : $1 }')
 ffms=$build/bench/ffms2_jumps
-if [ ! -x "$ffms" ] && pkg-config --exists ffms2; then
+if { [ ! -x "$ffms" ] || [ "$here/ffms2_jumps.cpp" -nt "$ffms" ]; } && pkg-config --exists ffms2; then
     mkdir -p "$build/bench"
     c++ -O2 -std=c++17 -o "$ffms" "$here/ffms2_jumps.cpp" $(pkg-config --cflags --libs ffms2)
 fi

@@ -12,6 +12,21 @@ for n in string.gmatch(options.frames, "%d+") do
 end
 local times, next_target, started = {}, 1, nil
 
+-- The process's page faults and CPU seconds so far, from /proc/self/stat
+-- (the fields after the command's name; CPU in clock ticks of 1/100 s).
+local function usage()
+    local f = io.open("/proc/self/stat")
+    if not f then return { faults = 0, user = 0, system = 0 } end
+    local line = f:read("*l")
+    f:close()
+    local fields = {}
+    for v in string.gmatch(line:match(".*%)%s+(.*)$"), "%S+") do
+        fields[#fields + 1] = tonumber(v) or 0
+    end
+    return { faults = fields[8] + fields[10], user = fields[12] / 100, system = fields[13] / 100 }
+end
+local first_usage = nil
+
 local function finish()
     local sorted = {}
     for i, t in ipairs(times) do sorted[i] = t end
@@ -20,8 +35,13 @@ local function finish()
     local f = io.open(options.out, "w")
     local each = {}
     for i, t in ipairs(times) do each[i] = string.format("%.1f", t) end
-    f:write(string.format('{"peer": "mpv", "jumps": %d, "median_ms": %.2f, "max_ms": %.2f, "ms": [%s]}\n',
-        #sorted, median, sorted[#sorted] or 0, table.concat(each, ", ")))
+    -- Per jump, as qdvtool counts it: each seek and what ran until the next.
+    local now, n = usage(), math.max(1, #times)
+    local per_jump = string.format('{"page_faults": %.0f, "user_cpu_ms": %.1f, "system_cpu_ms": %.1f}',
+        (now.faults - first_usage.faults) / n, (now.user - first_usage.user) * 1000 / n,
+        (now.system - first_usage.system) * 1000 / n)
+    f:write(string.format('{"peer": "mpv", "jumps": %d, "median_ms": %.2f, "max_ms": %.2f, "per_jump": %s, "ms": [%s]}\n',
+        #sorted, median, sorted[#sorted] or 0, per_jump, table.concat(each, ", ")))
     f:close()
     mp.command("quit")
 end
@@ -33,6 +53,7 @@ local function jump()
     end
     local frame = targets[next_target]
     next_target = next_target + 1
+    first_usage = first_usage or usage()
     started = mp.get_time()
     mp.commandv("seek", string.format("%.6f", frame / options.fps), "absolute+exact")
 end
