@@ -41,7 +41,8 @@ PY
 fps=$(ffprobe -v error -select_streams v:0 -show_entries stream=avg_frame_rate -of csv=p=0 "$clip" \
     | awk -F/ '{ printf "%.6f", $2 ? $1 / $2 : $1 }')
 ffms=$build/bench/ffms2_jumps
-if { [ ! -x "$ffms" ] || [ "$here/ffms2_jumps.cpp" -nt "$ffms" ]; } && pkg-config --exists ffms2; then
+# Built again when its source is newer than the build.
+if { [ ! -x "$ffms" ] || [ -n "$(find "$here/ffms2_jumps.cpp" -newer "$ffms")" ]; } && pkg-config --exists ffms2; then
     mkdir -p "$build/bench"
     c++ -O2 -std=c++17 -o "$ffms" "$here/ffms2_jumps.cpp" $(pkg-config --cflags --libs ffms2)
 fi
