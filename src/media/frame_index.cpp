@@ -476,17 +476,18 @@ bool indexNeedsDecoding(const AVFormatContext *fmt)
 }
 
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
-    const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass)
+    const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass,
+    StreamProbe probe)
 {
     return buildFrameIndex(
-        file, interrupter, [threads] { return threads; }, provisional, stats, pass);
+        file, interrupter, [threads] { return threads; }, provisional, stats, pass, probe);
 }
 
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
     const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional,
-    IndexStats *stats, DecodingPass pass)
+    IndexStats *stats, DecodingPass pass, StreamProbe probe)
 {
-    FormatPtr fmt = openInput(file, interrupter);
+    FormatPtr fmt = openInput(file, interrupter, probe);
     int streamIndex = findVideoStream(fmt.get());
     if (streamIndex < 0)
         throw MediaError("no video stream");

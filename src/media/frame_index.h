@@ -155,14 +155,17 @@ enum class DecodingPass { AsNeeded, WholeStream };
 // checked by decoding the head and the tail of the file, or, where even
 // that cannot prove it, by decoding the whole stream; `provisional` first
 // receives a near index from the packets' timestamps to work with
-// meanwhile. Decoding uses `threads` frame threads.
+// meanwhile. Decoding uses `threads` frame threads. The packets are read
+// without the stream probe where the header describes the video stream
+// (`probe`).
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional = {}, IndexStats *stats = nullptr,
-    DecodingPass pass = DecodingPass::AsNeeded);
+    DecodingPass pass = DecodingPass::AsNeeded, StreamProbe probe = StreamProbe::WhereHeaderLacks);
 // The same with the decoding threads asked for when a decoding pass first
 // needs them (the engine plans them while the packets are being scanned).
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
     const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional = {},
-    IndexStats *stats = nullptr, DecodingPass pass = DecodingPass::AsNeeded);
+    IndexStats *stats = nullptr, DecodingPass pass = DecodingPass::AsNeeded,
+    StreamProbe probe = StreamProbe::WhereHeaderLacks);
 
 } // namespace media

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <sched.h>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -139,6 +140,41 @@ namespace {
         return err;
     }
 
+    bool isVideo(const AVStream *st)
+    {
+        return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+    }
+
+    // The header names one video stream and all a reader of its packets
+    // needs: its decoder, picture size, time base and rate, and the
+    // parameter sets of H.264 and HEVC; and its packets' timestamps are the
+    // header's own (MP4's tables: Matroska's decoding timestamps follow from
+    // the reorder delay the probe finds). One video stream only: the best
+    // of several is chosen by what the probe decoded.
+    bool headerDescribesVideo(const AVFormatContext *fmt)
+    {
+        const std::string_view name = fmt->iformat->name;
+        if ((fmt->ctx_flags & AVFMTCTX_NOHEADER) || name.rfind("mov,", 0) != 0)
+            return false;
+        int videos = 0;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            const AVStream *st = fmt->streams[i];
+            if (!isVideo(st))
+                continue;
+            const AVCodecParameters &par = *st->codecpar;
+            const bool parameterSets
+                = par.codec_id != AV_CODEC_ID_H264 && par.codec_id != AV_CODEC_ID_HEVC
+                ? true
+                : par.extradata_size > 0;
+            if (++videos > 1 || par.codec_id == AV_CODEC_ID_NONE || par.width <= 0
+                || par.height <= 0 || st->time_base.num <= 0 || st->time_base.den <= 0
+                || st->avg_frame_rate.num <= 0 || st->avg_frame_rate.den <= 0 || !parameterSets)
+                return false;
+        }
+        return videos == 1;
+    }
+
     std::string megabytes(int64_t bytes)
     {
         return std::to_string(bytes >> 20) + " MB";
@@ -238,7 +274,7 @@ void FormatCloser::operator()(AVFormatContext *p) const
         ReaderFreer()(own);
 }
 
-FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter)
+FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter, StreamProbe probe)
 {
     AVFormatContext *raw = avformat_alloc_context();
     if (!raw)
@@ -287,6 +323,10 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter)
         throw MediaError(
             "the header does not end within the first " + megabytes(tuning::headerReadBytes));
     refuseHugePictures(fmt.get());
+    if (probe == StreamProbe::WhereHeaderLacks && headerDescribesVideo(fmt.get())) {
+        file->rememberFormat(fmt->iformat);
+        return fmt;
+    }
     bool probeSpent;
     {
         ReadBudget budget(fmt.get(), tuning::probeReadBytes);

@@ -61,11 +61,19 @@ private:
     std::atomic<int64_t> m_deadlineNs { 0 }; // steady clock; 0 = none
 };
 
+// How a demuxer comes by its stream facts: always by the stream probe
+// (which reads packets and decodes pictures), or from the file's header
+// alone where that describes its one video stream in full (MP4: size, rate,
+// decoder setup, every packet's timestamps), as reading the packets' own
+// timing needs.
+enum class StreamProbe { Always, WhereHeaderLacks };
+
 // A demuxer over `file` (reading its open descriptor), stream facts probed.
 // The first open of `file` probes its format and remembers it there; later
 // opens take that format without probing again.
 // Throws MediaError with a one-line reason (no path in it).
-FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter);
+FormatPtr openInput(
+    const MovieFilePtr &file, Interrupter *interrupter, StreamProbe probe = StreamProbe::Always);
 
 // The demuxer reads only `stream`: every other stream's packets are discarded.
 void discardAllBut(AVFormatContext *fmt, int stream);
