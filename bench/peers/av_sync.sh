@@ -75,6 +75,11 @@ capture() {
     "$@" >"$work/$name.log" 2>&1 &
     player=$!
     pids="$pids $player"
+    # What the server says of the sink and the player's stream mid-run: the
+    # monitor hears the sound as the null sink renders it, its latency ahead
+    # of what the server counts played.
+    (sleep 10 && pactl list sinks && pactl list sink-inputs) 2>/dev/null \
+        | grep -i "latency" | sed 's/^[[:space:]]*//' >"$work/$name.latency" &
     wait "$cap"
     kill "$player" 2>/dev/null || true
     wait "$player" 2>/dev/null || true
@@ -155,6 +160,10 @@ for name in ("mpv", "qdv"):
     report[name]["first_11_s"] = stats(o[:11])
     report[name]["after_11_s"] = stats(o[11:])
     report[name]["start_delay"] = start_delays(name)
+    try:
+        report[name]["server_latency"] = open(f"{work}/{name}.latency").read().splitlines()
+    except OSError:
+        pass
     report[name]["offset_ms_per_second"] = o
     try:
         report[name]["player_log"] = open(f"{work}/{name}.log").read().strip().splitlines()[-3:]
