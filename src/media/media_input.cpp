@@ -2,6 +2,7 @@
 #include "media_input.h"
 
 #include "decoder_errors.h"
+#include "input_probe.h"
 
 #include "engine_tuning.h"
 #include "picture_meter.h"
@@ -295,13 +296,14 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter, StreamPr
     // "http:"); it is read through the session's descriptor, the name only
     // names it (the probe weighs its extension).
     std::string url = "file:" + file->path();
+    const InputProbePtr known = file->probe();
     bool headerSpent = false;
     int err;
     {
         ReadBudget budget(raw, tuning::headerReadBytes);
         // A later demuxer over the file skips the format probe: the first
         // one's answer is the one it would find.
-        err = avformat_open_input(&raw, url.c_str(), file->probedFormat(), &opts);
+        err = avformat_open_input(&raw, url.c_str(), known ? known->format() : nullptr, &opts);
         // On failure the context is gone: only ask while it lives.
         headerSpent = err >= 0 && budget.spent();
     }
@@ -323,10 +325,15 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter, StreamPr
         throw MediaError(
             "the header does not end within the first " + megabytes(tuning::headerReadBytes));
     refuseHugePictures(fmt.get());
+    if (known && known->giveStreams(fmt.get()))
+        return fmt;
     if (probe == StreamProbe::WhereHeaderLacks && headerDescribesVideo(fmt.get())) {
-        file->rememberFormat(fmt->iformat);
+        // Its streams are the header's, not probed: only the format is
+        // handed on.
+        file->rememberProbe(InputProbe::formatOnly(fmt->iformat));
         return fmt;
     }
+    const InputProbe::Layout header = InputProbe::layoutOf(fmt.get());
     bool probeSpent;
     {
         ReadBudget budget(fmt.get(), tuning::probeReadBytes);
@@ -340,7 +347,8 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter, StreamPr
             "no streams found in " + megabytes(tuning::probeReadBytes) + " of reading");
     if (err < 0)
         throw MediaError("cannot read the streams: " + avErrorText(err));
-    file->rememberFormat(fmt->iformat);
+    if (!known || !known->handsStreams())
+        file->rememberProbe(InputProbe::of(fmt.get(), header));
     return fmt;
 }
 

@@ -69,8 +69,8 @@ private:
 enum class StreamProbe { Always, WhereHeaderLacks };
 
 // A demuxer over `file` (reading its open descriptor), stream facts probed.
-// The first open of `file` probes its format and remembers it there; later
-// opens take that format without probing again.
+// The first open of `file` remembers there what its probes found; later
+// opens take it instead of probing again where they can (input_probe.h).
 // Throws MediaError with a one-line reason (no path in it).
 FormatPtr openInput(
     const MovieFilePtr &file, Interrupter *interrupter, StreamProbe probe = StreamProbe::Always);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "movie_file.h"
 
+#include "input_probe.h"
 #include "media_error.h"
 
 #include <cerrno>
@@ -92,6 +93,25 @@ int64_t MovieFile::readAt(uint8_t *buf, int64_t size, int64_t offset) const
     if (n < size && offset + n < m_size && !m_shrunk.exchange(true) && m_onShrunk)
         m_onShrunk();
     return n;
+}
+
+std::shared_ptr<const InputProbe> MovieFile::probe() const
+{
+    std::lock_guard lock(m_probeLock);
+    return m_probe;
+}
+
+void MovieFile::rememberProbe(std::shared_ptr<const InputProbe> probe) const
+{
+    std::lock_guard lock(m_probeLock);
+    if (!m_probe || (probe->handsStreams() && !m_probe->handsStreams()))
+        m_probe = std::move(probe);
+}
+
+const AVInputFormat *MovieFile::probedFormat() const
+{
+    std::shared_ptr<const InputProbe> p = probe();
+    return p ? p->format() : nullptr;
 }
 
 } // namespace media

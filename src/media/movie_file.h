@@ -5,19 +5,22 @@
 // (the reader, the index, the sound) reads this one open descriptor, so that
 // a file renamed over the path or replaced while the session runs is never
 // read in its place. A read that finds the file shorter than it was when
-// opened marks it as changed. The demuxer format found by the first open is
-// kept here and handed to the later ones, so that the same bytes are not
-// probed again for every demuxer.
+// opened marks it as changed. What the first demuxer found when it probed
+// the file is kept here and handed to the later ones (input_probe.h), so
+// that the same bytes are not probed again for every demuxer.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 struct AVInputFormat;
 
 namespace media {
+
+class InputProbe;
 
 class MovieFile
 {
@@ -42,15 +45,15 @@ public:
     int64_t readAt(uint8_t *buf, int64_t size, int64_t offset) const;
     // A read found the file shorter than when it was opened.
     bool shrunk() const { return m_shrunk.load(std::memory_order_relaxed); }
-    // The demuxer format that a demuxer over this file was opened with, or
-    // null before the first open. The probe is a function of the file's
-    // bytes and name only, both fixed for the session, so every later open
-    // would find the same one. Safe from any thread.
-    const AVInputFormat *probedFormat() const { return m_format.load(std::memory_order_acquire); }
-    void rememberFormat(const AVInputFormat *format) const
-    {
-        m_format.store(format, std::memory_order_release);
-    }
+    // What the first demuxer over this file found when it probed it (its
+    // format, its streams), or null before that. The probes are functions
+    // of the file's bytes and name only, both fixed for the session, so
+    // every later demuxer would find the same. Safe from any thread.
+    std::shared_ptr<const InputProbe> probe() const;
+    // Keeps `probe` unless one is kept already that hands on as much.
+    void rememberProbe(std::shared_ptr<const InputProbe> probe) const;
+    // The probe's format, or null.
+    const AVInputFormat *probedFormat() const;
 
 private:
     MovieFile(int fd, std::string path, int64_t size, std::function<void()> onShrunk);
@@ -60,8 +63,8 @@ private:
     int64_t m_size;
     std::function<void()> m_onShrunk;
     mutable std::atomic<bool> m_shrunk { false };
-    // One of FFmpeg's static format descriptions; never freed.
-    mutable std::atomic<const AVInputFormat *> m_format { nullptr };
+    mutable std::mutex m_probeLock;
+    mutable std::shared_ptr<const InputProbe> m_probe; // guarded by m_probeLock
 };
 
 using MovieFilePtr = std::shared_ptr<const MovieFile>;

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The demuxers a session opens after the first one take the format the
-// first one probed, and see the same streams and the same packets.
+// first one probed (and, for MP4, the streams' parameters), and see the same
+// streams and the same packets.
 
+#include "input_probe.h"
 #include "media_input.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -79,32 +82,55 @@ DemuxerFacts factsOf(const media::MovieFilePtr &file)
     return facts;
 }
 
-// One clip of each container whose demuxer finds its streams its own way:
-// from a header, from the packets, or from a raw stream.
-const char *const clips[] = {
-    "clip.mp4",
-    "h264_bframes.mp4",
-    "vfr.mkv",
-    "vp9.webm",
-    "mpeg2.mpg",
-    "plain.ts",
-    "interlaced.ts",
-    "mpeg4_bframes.avi",
-    "realvideo.rm",
-    "hevc.ts",
+struct Clip
+{
+    const char *file;
+    // A later demuxer takes the streams' parameters instead of probing them.
+    bool streamsHanded;
 };
 
-class LaterOpens : public ::testing::TestWithParam<const char *>
+// One clip of each container whose demuxer finds its streams its own way
+// (from a header, from the packets, from a raw stream), and MP4s of every
+// kind the tests make.
+// clang-format off
+const Clip clips[] = {
+    { "clip.mp4",            true  },
+    { "h264_bframes.mp4",    true  },
+    { "hevc.mp4",            true  },
+    { "editlist.mp4",        true  },
+    { "faststart.mp4",       true  },
+    { "intra_refresh.mp4",   true  },
+    { "gaps.mp4",            true  },
+    { "audio_only.m4a",      true  },
+    { "damaged_first_key.mp4", true },
+    { "vfr.mkv",             false },
+    { "vp9.webm",            false },
+    { "mpeg2.mpg",           false },
+    { "plain.ts",            false },
+    { "interlaced.ts",       false },
+    { "mpeg4_bframes.avi",   false },
+    { "realvideo.rm",        false },
+    { "hevc.ts",             false },
+};
+// clang-format on
+
+void PrintTo(const Clip &clip, std::ostream *os)
+{
+    *os << clip.file;
+}
+
+class LaterOpens : public ::testing::TestWithParam<Clip>
 {
 };
 
 TEST_P(LaterOpens, TakeTheFirstProbeAndSeeTheSameFile)
 {
-    const media::MovieFilePtr file = media::MovieFile::open(fixture(GetParam()));
+    const media::MovieFilePtr file = media::MovieFile::open(fixture(GetParam().file));
     ASSERT_EQ(file->probedFormat(), nullptr);
     const DemuxerFacts first = factsOf(file);
     ASSERT_NE(first.format, nullptr);
     EXPECT_EQ(file->probedFormat(), first.format);
+    EXPECT_EQ(file->probe()->handsStreams(), GetParam().streamsHanded);
     ASSERT_FALSE(first.packets.empty());
     for (int later = 0; later < 2; ++later) {
         const DemuxerFacts again = factsOf(file);
@@ -118,9 +144,9 @@ TEST_P(LaterOpens, TakeTheFirstProbeAndSeeTheSameFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, LaterOpens, ::testing::ValuesIn(clips),
-    [](const ::testing::TestParamInfo<const char *> &info) {
-        std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(
+    Clips, LaterOpens, ::testing::ValuesIn(clips), [](const ::testing::TestParamInfo<Clip> &info) {
+        std::string name = info.param.file;
         for (char &c : name)
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
