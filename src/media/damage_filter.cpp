@@ -69,12 +69,22 @@ void DamageFilter::answer(int64_t id, AvFramePtr picture)
     m_out.push_back({ id, std::move(picture) });
 }
 
-bool DamageFilter::push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced)
+bool bFrameDecidedAtOnce(AVCodecID codec, bool frameThreads, bool reportedSinceStart)
+{
+    const bool anchorFirst = codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO
+        || codec == AV_CODEC_ID_MPEG4;
+    return anchorFirst && !frameThreads && !reportedSinceStart;
+}
+
+bool DamageFilter::push(
+    int64_t id, AvFramePtr frame, bool cleanStart, bool referenced, bool aheadKnownClean)
 {
     const bool bad = !frame || damaged(*frame);
     // A slot without a picture may have held a reference.
     const bool spreads = !frame || referenced;
-    if (!bad && frame->pict_type == AV_PICTURE_TYPE_B) {
+    // Decided at once only in order: after the B-frames held before it.
+    const bool decidedNow = aheadKnownClean && m_held.empty() && !m_inDamage;
+    if (!bad && frame->pict_type == AV_PICTURE_TYPE_B && !decidedNow) {
         m_held.push_back({ id, std::move(frame) });
         return false;
     }

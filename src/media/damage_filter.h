@@ -18,10 +18,25 @@
 
 #include "av_ptr.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 #include <deque>
 #include <utility>
 
 namespace media {
+
+// Whether a B-frame of `codec` just decoded is known clean once its own
+// picture is: the picture after it that it refers to was decoded before it,
+// and the decoder has reported no damage (decoder_errors.h) since the run
+// began, nor refused a packet. MPEG-1/2 and MPEG-4 part 2 always decode a
+// B-frame's forward reference first, and a decoder on one thread or on
+// slice threads reports a picture's damage while decoding it. H.264 and
+// HEVC B-frames may refer to later pictures not yet decoded (and HEVC
+// reports no damage); frame threads report a picture's damage on their own
+// time: there the B-frame waits for the picture after it.
+bool bFrameDecidedAtOnce(AVCodecID codec, bool frameThreads, bool reportedSinceStart);
 
 class DamageFilter
 {
@@ -33,8 +48,12 @@ public:
     // The next slot of the run: its picture, or nullptr when it gave none.
     // `cleanStart`: the frame is the first clean one of a start point, which
     // ends a damaged stretch. `referenced`: other pictures may refer to
-    // this one. True when this slot is the first damaged one of a stretch.
-    bool push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced = true);
+    // this one. `aheadKnownClean`: the pictures after this one that it may
+    // refer to are decoded and reported clean (bFrameDecidedAtOnce), so a
+    // clean B-frame is decided now instead of waiting for the picture after
+    // it. True when this slot is the first damaged one of a stretch.
+    bool push(int64_t id, AvFramePtr frame, bool cleanStart, bool referenced = true,
+        bool aheadKnownClean = false);
     // The end of the run: every slot held back is decided.
     void flush();
     // The next decided slot and the picture it shows; false when none is.

@@ -142,6 +142,7 @@ void VideoReader::restart(const StartPoint &start)
     else
         avcodec_flush_buffers(m_dec.get());
     m_errorsAtStart = m_errors.count();
+    m_packetRefused = false;
     av_packet_unref(m_pkt.get());
     m_ready.clear();
     m_eof = m_drained = false;
@@ -267,7 +268,8 @@ bool VideoReader::feed()
     m_dec->skip_frame = discardFor(*m_pkt); // frame threads take it with the packet
     noteReference(*m_pkt);
     // A broken packet is dropped, as a sequential decode does.
-    decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
+    const DecodeResult sent = decodePacket(m_dec.get(), m_pkt.get(), m_scratch.get(), keep);
+    m_packetRefused = m_packetRefused || sent.sendError < 0;
     if (m_exact && marksUndecoded(*m_dec) && m_errors.errors() != errorsBefore)
         m_reported.insert(packetKey(m_pkt->pos, m_pkt->pts));
     av_packet_unref(m_pkt.get());
@@ -490,7 +492,12 @@ void VideoReader::take(AvFramePtr frame, int64_t id)
         m_lastTaken = slot;
     }
     const bool isReference = referenced(*frame);
-    begins = m_damage.push(id, std::move(frame), startFor(id).anchor == id, isReference) || begins;
+    const bool aheadKnownClean = bFrameDecidedAtOnce(stream()->codecpar->codec_id,
+        m_dec->active_thread_type == FF_THREAD_FRAME,
+        m_packetRefused || m_errors.count() != m_errorsAtStart);
+    begins = m_damage.push(
+                 id, std::move(frame), startFor(id).anchor == id, isReference, aheadKnownClean)
+        || begins;
     m_lastTaken = id;
     if (begins && !noteDamage(id) && leftOutAfter(m_damage.lastClean()))
         redoWithoutSkipping();

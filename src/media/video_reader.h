@@ -150,6 +150,7 @@ private:
     AVRational m_timeBase { 1, 1 }; // of the video stream, fixed at opening
     DecoderErrors m_errors; // of both decoders, which it outlives
     int64_t m_errorsAtStart = 0; // m_errors' count when the decoding run began
+    bool m_packetRefused = false; // the decoder refused a packet of this run
     CodecPtr m_dec;
     int m_stream = -1;
     IndexPtr m_index;

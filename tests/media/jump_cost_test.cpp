@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <vector>
 
 namespace {
@@ -109,5 +113,49 @@ TEST_P(JumpCost, DecodesOnceOnlyWhatItsFrameNeeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, JumpCost, ::testing::ValuesIn(jumpClips), NamedByFile());
+
+// The pictures the decoder gave for a jump to frame n, on a fresh engine.
+int64_t picturesForJump(const std::string &path, int64_t n)
+{
+    media::Engine engine;
+    engine.open(path);
+    EXPECT_TRUE(engine.waitIndexComplete(stuckMs));
+    EXPECT_TRUE(engine.waitIdle(stuckMs));
+    media::FramePtr f = engine.waitFrame(n, stuckMs);
+    EXPECT_TRUE(f && f->index() == n) << "frame " << n;
+    return engine.stats().lastAnswerPictures;
+}
+
+// MPEG-2 decodes a B-frame after the picture after it that it refers to,
+// and reports that picture's damage while decoding it: a jump to the first
+// B-frame of a pair is answered as soon as the decoder gives it, with no
+// more pictures than a jump to the P-frame after the pair, whose B-frames
+// are left out. Waiting for the P-frame to come out costs two pictures more.
+TEST(JumpCost, MpegBFrameIsAnsweredBeforeThePicturesAfterIt)
+{
+    const std::string path = fixture("damage_source.mpg");
+    std::vector<AVPictureType> types;
+    {
+        media::Engine walk;
+        walk.open(path);
+        ASSERT_TRUE(walk.waitIndexComplete(stuckMs));
+        for (int64_t n = 0; n < walk.frameCount(); ++n) {
+            media::FramePtr f = walk.waitFrame(n, stuckMs);
+            ASSERT_TRUE(f);
+            types.push_back(f->avFrame()->pict_type);
+        }
+    }
+    int pairs = 0;
+    // Past the first GOP, which a jump reaches without a seek.
+    for (size_t n = 14; n + 2 < types.size() && pairs < 3; ++n) {
+        if (types[n] != AV_PICTURE_TYPE_B || types[n + 1] != AV_PICTURE_TYPE_B
+            || types[n + 2] != AV_PICTURE_TYPE_P)
+            continue;
+        ++pairs;
+        EXPECT_LE(picturesForJump(path, int64_t(n)), picturesForJump(path, int64_t(n + 2)))
+            << "frame " << n;
+    }
+    EXPECT_EQ(pairs, 3);
+}
 
 } // namespace
