@@ -25,6 +25,9 @@ name=$(basename "$clip")
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
+# Read once first, so that no run, QDV's coming first, pays for reading the
+# file from the disk where the peers then find it in the page cache.
+cat "$clip" >/dev/null
 QDV_BENCH_TRACE=1 "$tool" bench "$clip" --jumps "$jumps" --steps 1 --play 1 \
     >"$out/qdv.json" 2>"$out/qdv.trace"
 targets=$(awk '/^jump / { printf "%s ", $2 }' "$out/qdv.trace")
