@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QStringList>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -56,6 +57,10 @@ constexpr int keyRepeatDelayMs = 660;
 // the start of a held key or button.
 constexpr qint64 settledAfterNs = 1000000000;
 
+// The longest gaps listed with where they fell (the frames on either side),
+// so that a stall shows whether it comes at a start point of the clip.
+constexpr size_t longestGapsListed = 3;
+
 // How often the benchmark looks whether the run has reached an end of the clip.
 constexpr int endCheckMs = 5;
 
@@ -82,6 +87,22 @@ struct PaintLog
     double largestSettledGapMs = 0; // the largest gap after the run's first second
     qint64 runStartNs = -1;
     std::vector<long> skipped; // frames jumped over between two painted ones
+    struct Gap
+    {
+        double ms = 0;
+        qint64 from = 0, to = 0; // the pictures before and after it
+        double atSeconds = 0; // into the run, where it began
+    };
+    std::vector<Gap> longest; // the longest gaps, longest first
+
+    void noteGap(const Gap &gap)
+    {
+        auto at = std::find_if(
+            longest.begin(), longest.end(), [&](const Gap &g) { return g.ms < gap.ms; });
+        longest.insert(at, gap);
+        if (longest.size() > longestGapsListed)
+            longest.pop_back();
+    }
 
     void painted(qint64 index, qint64 nowNs)
     {
@@ -98,6 +119,7 @@ struct PaintLog
             } else
                 skipped.push_back(long(moved - 1));
             gapsMs.push_back((nowNs - lastChangeNs) / 1e6);
+            noteGap({ gapsMs.back(), lastIndex, index, (lastChangeNs - runStartNs) / 1e9 });
             if (runStartNs >= 0 && lastChangeNs - runStartNs >= settledAfterNs)
                 largestSettledGapMs = std::max(largestSettledGapMs, gapsMs.back());
         }
@@ -311,6 +333,14 @@ int main(int argc, char **argv)
     endCheck.stop();
     release();
 
+    QStringList gapList;
+    for (const PaintLog::Gap &g : log.longest)
+        gapList << QStringLiteral("{\"ms\": %1, \"from\": %2, \"to\": %3, \"at_s\": %4}")
+                       .arg(g.ms, 0, 'f', 1)
+                       .arg(g.from)
+                       .arg(g.to)
+                       .arg(g.atSeconds, 0, 'f', 2);
+    const QString longestGaps = gapList.join(QStringLiteral(", "));
     std::sort(log.gapsMs.begin(), log.gapsMs.end());
     std::sort(log.skipped.begin(), log.skipped.end());
     const long paints = log.paints;
@@ -326,7 +356,8 @@ int main(int argc, char **argv)
                 "\"converted\": \"%dx%d\", "
                 "\"frames_shown\": %lld, \"frames_converted\": %lld, \"ui_cpu_ms_per_paint\": "
                 "%.2f, \"ui_convert_ms_per_frame\": %.2f, \"pictures_decoded\": %lld, "
-                "\"pictures_decoded_per_s\": %.1f, \"pictures_not_shown\": %lld}\n",
+                "\"pictures_decoded_per_s\": %.1f, \"pictures_not_shown\": %lld, "
+                "\"longest_gaps\": [%s]}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
@@ -339,7 +370,7 @@ int main(int argc, char **argv)
             ? (player->convertMilliseconds() - convertMsBefore) / double(convertedInRun)
             : 0.0,
         (long long)decodedInRun, double(decodedInRun) / elapsed,
-        (long long)std::max<int64_t>(0, decodedInRun - shownInRun));
+        (long long)std::max<int64_t>(0, decodedInRun - shownInRun), qPrintable(longestGaps));
     delete &c;
     return 0;
 }
