@@ -89,9 +89,9 @@ bool isJump(int64_t target, int64_t previous, int64_t lead)
     return std::abs(target - previous) > lead;
 }
 
-bool leaveOutForRequest(bool pastEnd, bool jump, int direction)
+bool leaveOutForRequest(bool pastEnd, bool jump, int /*direction: either way the same*/)
 {
-    return pastEnd || jump || direction < 0;
+    return pastEnd || jump;
 }
 
 int64_t leadForRequestBack(int64_t target, int64_t previous, int64_t lead)

@@ -64,10 +64,12 @@ bool isJump(int64_t target, int64_t previous, int64_t lead);
 
 // Whether a run that meets an open request on its way leaves out the frames
 // below the request's that nothing refers to, as a seek to it would: past
-// the run's own stretch (`pastEnd`), for a jump, and for a step back (the
-// user waits for a frame not cached: the frames nearest him come first, the
-// rest of the stretch with the next fill). A step forward keeps the stretch
-// whole: what the run prefetches are the frames the next steps ask for.
+// the run's own stretch (`pastEnd`) and for a jump. A step either way keeps
+// the stretch whole: what the run fetches are the frames the next steps ask
+// for. A held "<" that outruns the decoder moves its request down while the
+// run goes up through the GOP towards it; frames left out below the request
+// then are the ones asked for next, and each such run made its GOP be
+// decoded again from the start (three to four times for a 4K GOP of 60).
 bool leaveOutForRequest(bool pastEnd, bool jump, int direction);
 
 // The frames below `target` that a request backwards from `previous` keeps

@@ -125,7 +125,10 @@ TEST(FrameWindow, ARunMeetingARequestLeavesOutWhatNothingRefersTo)
         { true,  false, 1,  true },  // past the run's stretch
         { false, true,  1,  true },  // a jump forward
         { false, true,  -1, true },  // a jump back
-        { false, false, -1, true },  // a step back waiting for its frame
+        // A step back waiting for its frame: the frames below it are the
+        // ones a held "<" asks for next.
+        { false, false, -1, false },
+        { true,  false, -1, true },  // a step back past the run's stretch
     };
     // clang-format on
     for (const Case &c : cases) {
