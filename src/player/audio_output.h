@@ -79,7 +79,7 @@ private:
     QTimer *m_pump = nullptr;
     std::vector<char> m_pumpBuffer;
     int64_t m_handedOut = 0; // bytes written to the sink since the run began
-    SinkLag m_lag; // kept from run to run: the same sink, the same buffer
+    SinkLag m_lag; // learned afresh for each run (each is a new stream)
     bool m_opened = false; // UI thread
 
     // The played clock, sampled on the audio thread every few milliseconds and read by the

@@ -7,6 +7,9 @@ namespace qdv {
 
 void SinkLag::sample(double handedOut, double played, double now)
 {
+    if (handedOut < m_handedOut)
+        *this = SinkLag(); // a new run, a new stream
+    m_handedOut = handedOut;
     if (played <= 0 || played >= handedOut)
         return;
     const double lag = handedOut - played;

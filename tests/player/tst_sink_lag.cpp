@@ -65,6 +65,7 @@ class TestSinkLag : public QObject
 private slots:
     void averagesOutTheReportsJumps();
     void leavesOutASinkThatHasNotStarted();
+    void learnsEachRunAfresh();
 };
 
 void TestSinkLag::averagesOutTheReportsJumps()
@@ -95,6 +96,35 @@ void TestSinkLag::leavesOutASinkThatHasNotStarted()
     none.sample(0.5, 0.5, 1);
     none.sample(0.5, 0, 2);
     QVERIFY(!none.known());
+}
+
+void TestSinkLag::learnsEachRunAfresh()
+{
+    // Each run is a new stream of the sink, and its buffer may differ from
+    // the last one's (measured: 160 ms, then 105 ms after a pause). A second
+    // run, with its handed-out count from 0 again, has its own lag within a
+    // second, whatever the first run's was and however long it lasted.
+    // clang-format off
+    struct Case { double first, second; const char *what; };
+    const Case cases[] = {
+        { 0.16, 0.105, "a shorter buffer after a pause" },
+        { 0.10, 0.20,  "a longer one" },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        qdv::SinkLag sink;
+        double t = 0;
+        for (; t < 20; t += 0.005)
+            sink.sample(handedOutAt(t, c.first), t, 100 + t);
+        double worst = 0;
+        for (double run = 0; run < 10; run += 0.005) {
+            sink.sample(handedOutAt(run, c.second), run, 100 + t + run);
+            if (run >= 1)
+                worst = std::max(worst, std::abs(sink.seconds() - (c.second + 0.05)));
+        }
+        QVERIFY2(worst <= 0.004,
+            qPrintable(QString("%1: off by %2 ms").arg(c.what).arg(worst * 1000, 0, 'f', 1)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSinkLag)
