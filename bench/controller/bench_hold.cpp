@@ -11,8 +11,15 @@
 // interval as a keyboard's auto-repeat does. At an end of the clip
 // the run starts again as a user pressing again would: release, go to the
 // other end where needed, press again.
+// Beside the figures of the run it prints the two limits of how often the
+// picture can change: the decoder's own rate (a plain decode of the clip's
+// first SECONDS on the same cores and frame threads, in a child process) and
+// the paint rate (decoded pictures handed to the player one after another,
+// each as soon as the one before is painted, on the same display and cores),
+// and the target: 90 % of the lesser of the two.
 #include "controller.h"
 #include "message_box.h"
+#include "plain_decode.h"
 #include "program_windows.h"
 #include "video_player.h"
 #include "video_surface.h"
@@ -63,6 +70,18 @@ constexpr size_t longestGapsListed = 3;
 
 // How often the benchmark looks whether the run has reached an end of the clip.
 constexpr int endCheckMs = 5;
+
+// The paint rate: this many pictures are decoded beforehand and handed to the
+// player in turn for paintSeconds, once the last step of the run is answered
+// (waited for up to answerWaitMs) and the engine had settleMs more to finish
+// the work the run left it.
+constexpr int64_t paintPictures = 48;
+constexpr int paintSeconds = 3;
+constexpr int answerWaitMs = 20000;
+constexpr int settleMs = 1000;
+// The picture should change at least at this share of the lesser of the two
+// rates it can change at: the decoder's and the window's paint rate.
+constexpr double targetShare = 0.9;
 
 // Percentile of a sorted vector (nearest rank); 0 when empty.
 template<typename T>
@@ -166,6 +185,33 @@ bool waitForClip(QApplication &app, Controller &c)
     return c.nextf->isEnabled();
 }
 
+// How many pictures a second the window paints when each is there at once:
+// `pictures` handed to the player in turn, the next as soon as the one
+// before is painted, for `seconds`.
+double paintRate(QApplication &app, VideoPlayer &player,
+    const std::vector<media::FramePtr> &pictures, int seconds)
+{
+    if (pictures.empty())
+        return 0;
+    size_t next = 0;
+    long paints = 0;
+    auto handNext = [&] { player.showDecodedFrame(pictures[next++ % pictures.size()]); };
+    const QMetaObject::Connection painted
+        = QObject::connect(&player, &VideoPlayer::framePainted, [&](qint64 index) {
+              if (index != pictures[(next - 1) % pictures.size()]->index())
+                  return; // a paint of the picture before, not the one handed last
+              ++paints;
+              handNext();
+          });
+    QElapsedTimer clock;
+    clock.start();
+    handNext();
+    while (clock.elapsed() < seconds * 1000)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    QObject::disconnect(painted);
+    return double(paints) / (double(clock.nsecsElapsed()) / 1e9);
+}
+
 // Moves the position to frame n as a user dragging the slider there would.
 void dragSliderTo(Controller &c, int n)
 {
@@ -177,6 +223,17 @@ void dragSliderTo(Controller &c, int n)
 
 int main(int argc, char **argv)
 {
+    // The decoder's own rate, apart and before any thread starts (a fork).
+    PlainDecode decoder;
+    if (argc > 1) {
+        const int decodeSeconds = argc > 3 ? std::max(1, atoi(argv[3])) : 15;
+        try {
+            decoder = plainDecodeApart(argv[1], 0, decodeSeconds);
+        } catch (const std::exception &error) {
+            std::fprintf(stderr, "bench_hold: cannot decode %s: %s\n", argv[1], error.what());
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
     const ModeName *mode = nullptr;
     for (const ModeName &m : modeNames)
@@ -225,7 +282,7 @@ int main(int argc, char **argv)
         ++ends;
         log.restarted();
     });
-    QObject::connect(player, &VideoPlayer::framePainted,
+    const QMetaObject::Connection logged = QObject::connect(player, &VideoPlayer::framePainted,
         [&](qint64 index) { log.painted(index, clock.nsecsElapsed()); });
 
     long ticks = 0;
@@ -327,11 +384,32 @@ int main(int argc, char **argv)
     const int64_t shownInRun = player->framesShown() - shownBefore;
     const int64_t decodedInRun = player->picturesDecoded() - decodedBefore;
     const int64_t convertedInRun = player->framesConverted() - convertedBefore;
+    const double convertMsInRun = player->convertMilliseconds() - convertMsBefore;
     // The size the frames were drawn at, in device pixels.
     const QSize view = player->surface()->frameSize();
     const QSize converted = player->surface()->frame().size();
     endCheck.stop();
+    probe.stop();
     release();
+    QObject::disconnect(logged);
+    const double peakRss = peakRssMib();
+
+    // What the window can paint, once the engine is done with the run's work:
+    // the last step answered (else its answer would replace a picture handed),
+    // and the prefetch after it done.
+    QElapsedTimer settle;
+    settle.start();
+    auto answered = [&] {
+        return player->shownFrame() && player->shownFrame()->index() == c.Slider1->value();
+    };
+    while (!answered() && settle.elapsed() < answerWaitMs)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    settle.start();
+    while (settle.elapsed() < settleMs)
+        app.processEvents(QEventLoop::AllEvents, 10);
+    const double paintsPerSecond = paintRate(
+        app, *player, decodeFirstPictures(clip.toStdString(), 0, paintPictures), paintSeconds);
+    const double target = targetShare * std::min(decoder.fps(), paintsPerSecond);
 
     QStringList gapList;
     for (const PaintLog::Gap &g : log.longest)
@@ -357,20 +435,21 @@ int main(int argc, char **argv)
                 "\"frames_shown\": %lld, \"frames_converted\": %lld, \"ui_cpu_ms_per_paint\": "
                 "%.2f, \"ui_convert_ms_per_frame\": %.2f, \"pictures_decoded\": %lld, "
                 "\"pictures_decoded_per_s\": %.1f, \"pictures_not_shown\": %lld, "
-                "\"longest_gaps\": [%s]}\n",
+                "\"longest_gaps\": [%s], "
+                "\"decoder\": {\"threads\": %d, \"frames\": %lld, \"fps\": %.1f}, "
+                "\"paint_per_s\": %.1f, \"target_changes_per_s\": %.1f}\n",
         mode->name, qPrintable(interval), elapsed, ticks, paints, paints / elapsed, changes,
         changes / elapsed, percentile(log.gapsMs, 50), percentile(log.gapsMs, 90),
         percentile(log.gapsMs, 99), log.gapsMs.empty() ? 0.0 : log.gapsMs.back(),
         log.largestSettledGapMs, percentile(log.skipped, 50), percentile(log.skipped, 90),
         percentile(log.skipped, 99), log.skipped.empty() ? 0.0 : double(log.skipped.back()),
-        log.wrongWay, restarts, ends, longestStall / 1e6, peakRssMib(), view.width(), view.height(),
+        log.wrongWay, restarts, ends, longestStall / 1e6, peakRss, view.width(), view.height(),
         converted.width(), converted.height(), (long long)shownInRun, (long long)convertedInRun,
         paints > 0 ? uiCpuMs / double(paints) : 0.0,
-        convertedInRun > 0
-            ? (player->convertMilliseconds() - convertMsBefore) / double(convertedInRun)
-            : 0.0,
-        (long long)decodedInRun, double(decodedInRun) / elapsed,
-        (long long)std::max<int64_t>(0, decodedInRun - shownInRun), qPrintable(longestGaps));
+        convertedInRun > 0 ? convertMsInRun / double(convertedInRun) : 0.0, (long long)decodedInRun,
+        double(decodedInRun) / elapsed, (long long)std::max<int64_t>(0, decodedInRun - shownInRun),
+        qPrintable(longestGaps), decoder.threads, (long long)decoder.frames, decoder.fps(),
+        paintsPerSecond, target);
     delete &c;
     return 0;
 }

@@ -59,18 +59,8 @@ VideoPlayer::VideoPlayer(QWidget *parent)
 std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
 {
     auto engine = std::make_unique<media::Engine>();
-    engine->setFrameCallback([this](const media::FramePtr &frame, uint64_t serial) {
-        std::unique_lock lock(m_mailboxMutex);
-        if (m_mailboxFrame)
-            ++m_mailboxSuperseded;
-        m_mailboxFrame = frame;
-        m_mailboxSerial = serial;
-        if (m_mailboxPosted)
-            return;
-        m_mailboxPosted = true;
-        lock.unlock();
-        QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
-    });
+    engine->setFrameCallback(
+        [this](const media::FramePtr &frame, uint64_t serial) { frameFromEngine(frame, serial); });
     engine->setIndexCallback([this] {
         QMetaObject::invokeMethod(this, &VideoPlayer::indexCompleted, Qt::QueuedConnection);
     });
@@ -81,6 +71,26 @@ std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
         QMetaObject::invokeMethod(this, &VideoPlayer::fileCutShort, Qt::QueuedConnection);
     });
     return engine;
+}
+
+void VideoPlayer::frameFromEngine(const media::FramePtr &frame, uint64_t serial)
+{
+    std::unique_lock lock(m_mailboxMutex);
+    if (m_mailboxFrame)
+        ++m_mailboxSuperseded;
+    m_mailboxFrame = frame;
+    m_mailboxSerial = serial;
+    if (m_mailboxPosted)
+        return;
+    m_mailboxPosted = true;
+    lock.unlock();
+    QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
+}
+
+void VideoPlayer::showDecodedFrame(const media::FramePtr &frame)
+{
+    if (m_open)
+        frameFromEngine(frame, m_engine->currentSerial());
 }
 
 VideoPlayer::~VideoPlayer()

@@ -76,6 +76,9 @@ public:
     int64_t picturesDecoded() const;
     // The decoded frame the picture on screen stands for.
     const media::FramePtr &shownFrame() const { return m_shownFrame; }
+    // For benchmarks: hands a decoded frame to the picture as the engine hands the answer
+    // to the newest request, through the mailbox; it is shown and painted as that would be.
+    void showDecodedFrame(const media::FramePtr &frame);
 
 signals:
     // A frame was painted on screen (UI thread).
@@ -88,6 +91,8 @@ protected:
 
 private:
     std::unique_ptr<media::Engine> makeEngine();
+    // Any thread: parks the newest frame and posts one call of takeFrame().
+    void frameFromEngine(const media::FramePtr &frame, uint64_t serial);
     void requireClip() const;
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);

@@ -7,14 +7,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// The frames of the first `seconds` of the clip's best video stream.
-int64_t framesIn(const std::string &path, double seconds)
+// The frame rate of the clip's best video stream (25 when it tells none).
+double framesPerSecond(const std::string &path)
 {
     media::Interrupter interrupter;
     media::FormatPtr fmt = media::openInput(media::MovieFile::open(path), &interrupter);
@@ -23,8 +24,13 @@ int64_t framesIn(const std::string &path, double seconds)
         throw media::MediaError("no video stream");
     AVStream *st = fmt->streams[stream];
     const AVRational rate = av_guess_frame_rate(fmt.get(), st, nullptr);
-    const double fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
-    return std::max<int64_t>(1, int64_t(std::ceil(fps * seconds)));
+    return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+}
+
+// The frames of the first `seconds` of the clip's best video stream.
+int64_t framesIn(const std::string &path, double seconds)
+{
+    return std::max<int64_t>(1, int64_t(std::ceil(framesPerSecond(path) * seconds)));
 }
 
 // Reads exactly `size` bytes; false at an early end.
@@ -53,7 +59,11 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
+namespace {
+
+// Decodes the first `frames` frames as plainDecode() does, handing each to `keep`.
+PlainDecode decodeFirst(const std::string &path, int threads, int64_t frames,
+    const std::function<void(AVFrame *)> &keep)
 {
     media::Interrupter interrupter;
     media::FormatPtr fmt = media::openInput(media::MovieFile::open(path), &interrupter);
@@ -71,7 +81,10 @@ PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
 
     PlainDecode result;
     result.threads = threads;
-    auto count = [&](AVFrame *) { return ++result.frames < frames; };
+    auto count = [&](AVFrame *frame) {
+        keep(frame);
+        return ++result.frames < frames;
+    };
     const double cpu0 = processCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     bool more = true;
@@ -86,6 +99,27 @@ PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
     result.seconds = took.count();
     result.cpuSeconds = processCpuSeconds() - cpu0;
     return result;
+}
+
+} // namespace
+
+PlainDecode plainDecode(const std::string &path, int threads, int64_t frames)
+{
+    return decodeFirst(path, threads, frames, [](AVFrame *) {});
+}
+
+std::vector<media::FramePtr> decodeFirstPictures(
+    const std::string &path, int threads, int64_t frames)
+{
+    const double step = 1.0 / framesPerSecond(path);
+    std::vector<media::FramePtr> pictures;
+    decodeFirst(path, threads, frames, [&](AVFrame *frame) {
+        media::AvFramePtr kept = media::makeFrame();
+        av_frame_move_ref(kept.get(), frame);
+        const auto n = int64_t(pictures.size());
+        pictures.push_back(std::make_shared<const media::VideoFrame>(kept.release(), n, n * step));
+    });
+    return pictures;
 }
 
 PlainDecode plainDecodeApart(const std::string &path, int threads, double seconds)

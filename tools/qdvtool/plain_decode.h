@@ -4,8 +4,11 @@
 // The decoder's own pace, for the benchmark to set its figures beside: a
 // plain decode of the first frames of a clip, as `ffmpeg -f null` does it.
 
+#include "video_frame.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlainDecode
 {
@@ -20,6 +23,11 @@ struct PlainDecode
 // `threads` frame threads (0: as many as the engine takes by default for its
 // pictures). Throws media::MediaError when it cannot.
 PlainDecode plainDecode(const std::string &path, int threads, int64_t frames);
+
+// The first `frames` pictures of that stream, decoded as plainDecode() does and kept as
+// the engine's frames, numbered and timed in the order the decoder gave them.
+std::vector<media::FramePtr> decodeFirstPictures(
+    const std::string &path, int threads, int64_t frames);
 
 // plainDecode() of the frames of the first `seconds` of the clip, in a child
 // process, so that its pictures count neither in this process's peak memory
