@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QStringList>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace qdv;
@@ -172,24 +174,37 @@ double peakRssMib()
     return usage.ru_maxrss / 1024.0;
 }
 
-bool waitForClip(QApplication &app, Controller &c)
+// Runs the event loop until `done` holds or `ms` have passed, looking every
+// few milliseconds (without spinning, which would take a core from the run);
+// whether it holds.
+bool waitUntil(const std::function<bool()> &done, int ms)
 {
-    QElapsedTimer wait;
-    wait.start();
-    while ((!c.nextf->isEnabled() || c.Slider1->maximum() < 2) && wait.elapsed() < 20000)
-        app.processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done()) {
+        look.start(endCheckMs);
+        loop.exec();
+    }
+    return done();
+}
+
+bool waitForClip(Controller &c)
+{
+    waitUntil([&] { return c.nextf->isEnabled() && c.Slider1->maximum() >= 2; }, 20000);
     // Let the exact index settle the slider's range before the run starts.
-    const qint64 settle = wait.elapsed() + 500;
-    while (wait.elapsed() < settle)
-        app.processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([] { return false; }, 500);
     return c.nextf->isEnabled();
 }
 
 // How many pictures a second the window paints when each is there at once:
 // `pictures` handed to the player in turn, the next as soon as the one
 // before is painted, for `seconds`.
-double paintRate(QApplication &app, VideoPlayer &player,
-    const std::vector<media::FramePtr> &pictures, int seconds)
+double paintRate(VideoPlayer &player, const std::vector<media::FramePtr> &pictures, int seconds)
 {
     if (pictures.empty())
         return 0;
@@ -206,8 +221,7 @@ double paintRate(QApplication &app, VideoPlayer &player,
     QElapsedTimer clock;
     clock.start();
     handNext();
-    while (clock.elapsed() < seconds * 1000)
-        app.processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([] { return false; }, seconds * 1000);
     QObject::disconnect(painted);
     return double(paints) / (double(clock.nsecsElapsed()) / 1e9);
 }
@@ -264,7 +278,7 @@ int main(int argc, char **argv)
     c.ofilename->setText(clip);
     player->open(clip);
     d.show();
-    if (!waitForClip(app, c)) {
+    if (!waitForClip(c)) {
         std::fprintf(stderr, "bench_hold: the clip did not load\n");
         return 1;
     }
@@ -359,14 +373,12 @@ int main(int argc, char **argv)
     if (back) {
         // Start from the end with the picture there, as a user who went there first.
         dragSliderTo(c, last);
-        QElapsedTimer settle;
-        settle.start();
-        while (log.lastIndex != lastFrame && settle.elapsed() < 10000)
-            app.processEvents(QEventLoop::AllEvents, 10);
+        waitUntil([&] { return log.lastIndex == lastFrame; }, 10000);
     }
     log.reset(back ? -1 : 1, clock.nsecsElapsed());
     ticks = 0;
     const int64_t shownBefore = player->framesShown();
+    const int64_t supersededBefore = player->framesSuperseded();
     const int64_t decodedBefore = player->picturesDecoded();
     const int64_t convertedBefore = player->framesConverted();
     const double convertMsBefore = player->convertMilliseconds();
@@ -382,6 +394,7 @@ int main(int argc, char **argv)
     const double elapsed = (clock.nsecsElapsed() - start) / 1e9;
     const double uiCpuMs = (threadCpuSeconds() - uiCpuBefore) * 1e3;
     const int64_t shownInRun = player->framesShown() - shownBefore;
+    const int64_t supersededInRun = player->framesSuperseded() - supersededBefore;
     const int64_t decodedInRun = player->picturesDecoded() - decodedBefore;
     const int64_t convertedInRun = player->framesConverted() - convertedBefore;
     const double convertMsInRun = player->convertMilliseconds() - convertMsBefore;
@@ -397,18 +410,12 @@ int main(int argc, char **argv)
     // What the window can paint, once the engine is done with the run's work:
     // the last step answered (else its answer would replace a picture handed),
     // and the prefetch after it done.
-    QElapsedTimer settle;
-    settle.start();
-    auto answered = [&] {
-        return player->shownFrame() && player->shownFrame()->index() == c.Slider1->value();
-    };
-    while (!answered() && settle.elapsed() < answerWaitMs)
-        app.processEvents(QEventLoop::AllEvents, 10);
-    settle.start();
-    while (settle.elapsed() < settleMs)
-        app.processEvents(QEventLoop::AllEvents, 10);
+    waitUntil(
+        [&] { return player->shownFrame() && player->shownFrame()->index() == c.Slider1->value(); },
+        answerWaitMs);
+    waitUntil([] { return false; }, settleMs);
     const double paintsPerSecond = paintRate(
-        app, *player, decodeFirstPictures(clip.toStdString(), 0, paintPictures), paintSeconds);
+        *player, decodeFirstPictures(clip.toStdString(), 0, paintPictures), paintSeconds);
     const double target = targetShare * std::min(decoder.fps(), paintsPerSecond);
 
     QStringList gapList;
@@ -432,7 +439,8 @@ int main(int argc, char **argv)
                 "\"wrong_way\": %ld, \"restarts\": %ld, \"end_messages\": %ld, "
                 "\"longest_ui_stall_ms\": %.1f, \"peak_rss_mib\": %.0f, \"view\": \"%dx%d\", "
                 "\"converted\": \"%dx%d\", "
-                "\"frames_shown\": %lld, \"frames_converted\": %lld, \"ui_cpu_ms_per_paint\": "
+                "\"frames_shown\": %lld, \"frames_superseded\": %lld, \"frames_converted\": %lld, "
+                "\"ui_cpu_ms_per_paint\": "
                 "%.2f, \"ui_convert_ms_per_frame\": %.2f, \"pictures_decoded\": %lld, "
                 "\"pictures_decoded_per_s\": %.1f, \"pictures_not_shown\": %lld, "
                 "\"longest_gaps\": [%s], "
@@ -444,8 +452,8 @@ int main(int argc, char **argv)
         log.largestSettledGapMs, percentile(log.skipped, 50), percentile(log.skipped, 90),
         percentile(log.skipped, 99), log.skipped.empty() ? 0.0 : double(log.skipped.back()),
         log.wrongWay, restarts, ends, longestStall / 1e6, peakRss, view.width(), view.height(),
-        converted.width(), converted.height(), (long long)shownInRun, (long long)convertedInRun,
-        paints > 0 ? uiCpuMs / double(paints) : 0.0,
+        converted.width(), converted.height(), (long long)shownInRun, (long long)supersededInRun,
+        (long long)convertedInRun, paints > 0 ? uiCpuMs / double(paints) : 0.0,
         convertedInRun > 0 ? convertMsInRun / double(convertedInRun) : 0.0, (long long)decodedInRun,
         double(decodedInRun) / elapsed, (long long)std::max<int64_t>(0, decodedInRun - shownInRun),
         qPrintable(longestGaps), decoder.threads, (long long)decoder.frames, decoder.fps(),

@@ -440,6 +440,11 @@ uint64_t Engine::currentSerial() const
     return m_impl->m_box.serial();
 }
 
+bool Engine::stillWanted(uint64_t serial, int64_t frame) const
+{
+    return m_impl->m_box.stillWanted(serial, frame);
+}
+
 FramePtr Engine::currentFrame() const
 {
     return m_impl->m_box.current();

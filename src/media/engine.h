@@ -97,9 +97,9 @@ public:
     // Callbacks. Set them before open(); they run on engine threads. The
     // frame callback comes from the video or the delivery thread, one call
     // at a time and in serial order.
-    // frame: the answer to the newest request or a frame of playback;
-    // `serial` is the value requestFrame()/play() returned for it. A frame
-    // whose serial is older than currentSerial() is stale: never show it.
+    // frame: the answer to the newest request, a frame passed on the way to
+    // it, or a frame of playback; `serial` is the value requestFrame()/play()
+    // returned for it. A frame that stillWanted() refuses is stale: never show it.
     // When the exact index replaces the estimate, the current request is
     // answered once more with the same serial (its frame may differ).
     void setFrameCallback(std::function<void(const FramePtr &frame, uint64_t serial)> cb);
@@ -159,6 +159,11 @@ public:
     // The serial of the newest request or play(); frames with an older
     // serial are stale.
     uint64_t currentSerial() const;
+    // A frame handed to the frame callback with `serial` is still to be shown
+    // now: its serial is currentSerial(), or it is a frame the requests of a
+    // forward run passed on the way, and that run is still going (newer requests
+    // further on came before the frame could be shown).
+    bool stillWanted(uint64_t serial, int64_t frame) const;
     // The last frame handed out as current (nullptr before the first).
     FramePtr currentFrame() const;
 

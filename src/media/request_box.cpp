@@ -23,6 +23,7 @@ void RequestBox::open(FramePtr frame0)
     m_state = PlayState::Stopped;
     m_current = std::move(frame0);
     m_currentBounds = true;
+    m_runSerial = m_serial + 1; // the first request's
     m_stats = {};
 }
 
@@ -77,7 +78,8 @@ RequestBox::Asked RequestBox::ask(int64_t n, const IndexSlot &slot, PlayQueue &q
     n = std::clamp<int64_t>(n, 0, slot.count() - 1);
     if (m_current && n < m_current->index())
         m_currentBounds = false;
-    if (n > m_target && m_direction > 0 && m_state != PlayState::Playing) {
+    const bool goesOn = n > m_target && m_direction > 0 && m_state != PlayState::Playing;
+    if (goesOn) {
         // The open request stays wanted, as a frame on the way to the new one.
         if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
             if (m_passedTargets.size() >= tuning::maxPassedTargets)
@@ -100,6 +102,8 @@ RequestBox::Asked RequestBox::ask(int64_t n, const IndexSlot &slot, PlayQueue &q
     asked.target = n;
     asked.direction = m_direction;
     asked.serial = ++m_serial;
+    if (!goesOn && n != m_previousTarget)
+        m_runSerial = asked.serial;
     m_delivered = false;
     m_videoWake.notify_all();
     m_deliveryWake.notify_all();
@@ -122,6 +126,7 @@ RequestBox::Started RequestBox::play(const IndexSlot &slot, PlayClock &clock)
     m_direction = 1;
     m_delivered = true;
     started.serial = ++m_serial;
+    m_runSerial = started.serial;
     m_videoWake.notify_all();
     return started;
 }
@@ -137,7 +142,7 @@ bool RequestBox::pause(bool dropSound, PlayQueue &queue)
         if (m_current)
             m_target = m_current->index();
         m_delivered = true;
-        ++m_serial;
+        m_runSerial = ++m_serial;
         m_videoWake.notify_all();
         leavePlaying(next, queue);
     } else {
@@ -180,6 +185,17 @@ uint64_t RequestBox::serial() const
 {
     MutexLock lock(m_mutex);
     return m_serial;
+}
+
+bool RequestBox::stillWanted(uint64_t serial, int64_t n) const
+{
+    MutexLock lock(m_mutex);
+    if (serial == m_serial)
+        return true;
+    // Handed out on the way of the forward run of requests that is still
+    // going: the user passed it, and it lies after what came before it.
+    return serial >= m_runSerial && m_direction > 0 && m_state != PlayState::Playing
+        && n <= m_target;
 }
 
 FramePtr RequestBox::current() const

@@ -73,6 +73,11 @@ public:
     // The frame playback is at (while playing), else the one asked for.
     int64_t positionFrame(double clockTime, const IndexSlot &slot) const;
     uint64_t serial() const;
+    // A frame handed out with `serial` is still to be shown: the serial is the
+    // newest, or the frame (number n) was passed on the way of the forward run
+    // of requests that is still going, whose newer requests came before the
+    // caller could show it.
+    bool stillWanted(uint64_t serial, int64_t n) const;
     FramePtr current() const;
     PlayState state() const;
     EngineStats stats() const;
@@ -175,6 +180,9 @@ private:
     uint64_t m_serial GUARDED_BY(m_mutex) = 0;
     bool m_delivered GUARDED_BY(m_mutex) = true;
     int m_direction GUARDED_BY(m_mutex) = 1;
+    // The serial of the first request of the run of requests going on: one
+    // forward run lasts while each request lies past the one before.
+    uint64_t m_runSerial GUARDED_BY(m_mutex) = 0;
     // The target before the last request: how far that request moved.
     int64_t m_previousTarget GUARDED_BY(m_mutex) = 0;
     // Earlier targets of a forward run of requests, not yet shown, ascending. A

@@ -205,8 +205,9 @@ void VideoPlayer::takeFrame()
         serial = m_mailboxSerial;
         m_mailboxPosted = false;
     }
-    // A frame answering an older request than the newest one is never shown.
-    if (!frame || !m_open || serial < m_engine->currentSerial())
+    // A frame answering an older request than the newest one is never shown, unless it
+    // was passed on the way to the newest one (a held step outrunning the decoder).
+    if (!frame || !m_open || !m_engine->stillWanted(serial, frame->index()))
         return;
     showFrame(frame);
 }

@@ -162,6 +162,47 @@ TEST(RequestBox, AnIndexNotYetTakenUpHoldsAnswersBack)
     EXPECT_EQ(b.box.takeUpIndex(b.slot, b.cache), media::RequestBox::TakeUp::Same);
 }
 
+TEST(RequestBox, AFramePassedStaysWantedWhileItsForwardRunGoesOn)
+{
+    // A frame handed out on the way of a held ">" is still to be shown when
+    // newer requests of the same run came before the caller could take it;
+    // once the run ends (a step back, a jump back to the start, playback) it
+    // is stale like any older answer.
+    struct Case
+    {
+        const char *what;
+        std::vector<int64_t> after; // requests after the one the frame was handed for (-1: play)
+        int64_t frame;
+        bool wanted;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "the newest request's own",           {},               20, true  },
+        { "passed, the run going on",           {21, 22, 30},     20, true  },
+        { "passed, the same request again",     {20},             20, true  },
+        { "beyond the newest request",          {21},             25, false },
+        { "after a step back",                  {21, 19},         20, false },
+        { "after the run began again at 0",     {21, 0},          20, false },
+        { "after the run began again, going on",{21, 0, 1, 40},   20, false },
+        { "after playback began",               {21, -1},         20, false },
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        OpenBox b;
+        b.box.ask(5, b.slot, b.queue); // a run before, going back to it
+        b.box.ask(3, b.slot, b.queue);
+        b.box.ask(10, b.slot, b.queue);
+        const uint64_t handedWith = b.box.ask(20, b.slot, b.queue).serial;
+        for (int64_t n : c.after) {
+            if (n < 0)
+                b.box.play(b.slot, b.clock);
+            else
+                b.box.ask(n, b.slot, b.queue);
+        }
+        EXPECT_EQ(b.box.stillWanted(handedWith, c.frame), c.wanted) << c.what;
+    }
+}
+
 TEST(RequestBox, FramesPassedOnTheWayAreShownInOrder)
 {
     OpenBox b;
