@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace qdv {
@@ -28,10 +29,16 @@ namespace {
     // least up to this size whatever the screen.
     constexpr QSize smallestConversionBound(3840, 2160);
 
+    // The longest an engine thread waits with a frame of stepping for the picture before
+    // it to be painted (FrameMailbox): about a paint's time; a paint that never comes (a
+    // window not shown) holds nothing up for longer.
+    constexpr std::chrono::milliseconds paintWait(20);
+
 } // namespace
 
 VideoPlayer::VideoPlayer(QWidget *parent)
     : QWidget(parent)
+    , m_mailbox(paintWait)
     , m_engine(makeEngine())
     , m_surface(new VideoSurface(this))
     , m_controls(new PlayerControls(this))
@@ -48,6 +55,7 @@ VideoPlayer::VideoPlayer(QWidget *parent)
     // the next paint costs nothing.
     m_surface->setBeforePaint([this] { convertShownFrame(); });
     connect(m_surface, &VideoSurface::frameSizeChanged, this, &VideoPlayer::updatePicture);
+    connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::pictureDone);
     connect(m_surface, &VideoSurface::painted, this, &VideoPlayer::framePainted);
     connect(
         m_controls, &PlayerControls::playPauseClicked, this, &VideoPlayer::togglePlayFromControls);
@@ -59,8 +67,12 @@ VideoPlayer::VideoPlayer(QWidget *parent)
 std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
 {
     auto engine = std::make_unique<media::Engine>();
+    // Frames of stepping wait for the picture before them to be painted; playback's keep
+    // their time.
     engine->setFrameCallback(
-        [this](const media::FramePtr &frame, uint64_t serial) { frameFromEngine(frame, serial); });
+        [this, e = engine.get()](const media::FramePtr &frame, uint64_t serial) {
+            frameFromEngine(frame, serial, e->playState() != media::Engine::PlayState::Playing);
+        });
     engine->setIndexCallback([this] {
         QMetaObject::invokeMethod(this, &VideoPlayer::indexCompleted, Qt::QueuedConnection);
     });
@@ -73,24 +85,16 @@ std::unique_ptr<media::Engine> VideoPlayer::makeEngine()
     return engine;
 }
 
-void VideoPlayer::frameFromEngine(const media::FramePtr &frame, uint64_t serial)
+void VideoPlayer::frameFromEngine(const media::FramePtr &frame, uint64_t serial, bool afterPaint)
 {
-    std::unique_lock lock(m_mailboxMutex);
-    if (m_mailboxFrame)
-        ++m_mailboxSuperseded;
-    m_mailboxFrame = frame;
-    m_mailboxSerial = serial;
-    if (m_mailboxPosted)
-        return;
-    m_mailboxPosted = true;
-    lock.unlock();
-    QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
+    if (m_mailbox.post(frame, serial, afterPaint))
+        QMetaObject::invokeMethod(this, &VideoPlayer::takeFrame, Qt::QueuedConnection);
 }
 
 void VideoPlayer::showDecodedFrame(const media::FramePtr &frame)
 {
     if (m_open)
-        frameFromEngine(frame, m_engine->currentSerial());
+        frameFromEngine(frame, m_engine->currentSerial(), false);
 }
 
 VideoPlayer::~VideoPlayer()
@@ -136,10 +140,7 @@ void VideoPlayer::open(const QString &path)
     closeClip();
     // The old engine's threads end here, before the mailbox can take frames of the new one.
     m_engine = std::move(fresh);
-    {
-        std::lock_guard lock(m_mailboxMutex);
-        m_mailboxFrame.reset();
-    }
+    m_mailbox.clear();
     m_engine->setAudioOutput(&m_audio);
     m_open = true;
     m_openedStill = true;
@@ -165,10 +166,7 @@ void VideoPlayer::closeClip()
 {
     if (m_engine->isOpen())
         m_engine->close();
-    {
-        std::lock_guard lock(m_mailboxMutex);
-        m_mailboxFrame.reset();
-    }
+    m_mailbox.clear();
     m_open = false;
     m_loading = false;
     m_path.clear();
@@ -196,20 +194,22 @@ QString VideoPlayer::mediaInfoString(int kind)
 
 void VideoPlayer::takeFrame()
 {
-    media::FramePtr frame;
-    uint64_t serial = 0;
-    {
-        std::lock_guard lock(m_mailboxMutex);
-        frame = std::move(m_mailboxFrame);
-        m_mailboxFrame.reset();
-        serial = m_mailboxSerial;
-        m_mailboxPosted = false;
-    }
+    const auto [frame, serial] = m_mailbox.take();
     // A frame answering an older request than the newest one is never shown, unless it
     // was passed on the way to the newest one (a held step outrunning the decoder).
-    if (!frame || !m_open || !m_engine->stillWanted(serial, frame->index()))
+    if (!frame || !m_open || !m_engine->stillWanted(serial, frame->index())) {
+        pictureDone();
         return;
+    }
     showFrame(frame);
+    // A picture that will not be painted (hidden) holds up no frame after it.
+    if (!m_surface->isVisible() || m_surface->pictureRect().isEmpty())
+        pictureDone();
+}
+
+void VideoPlayer::pictureDone()
+{
+    m_mailbox.pictureDone();
 }
 
 void VideoPlayer::showFrame(const media::FramePtr &frame)
@@ -310,8 +310,7 @@ void VideoPlayer::updateControlsPosition(int64_t frame)
 
 int64_t VideoPlayer::framesSuperseded() const
 {
-    std::lock_guard lock(m_mailboxMutex);
-    return m_mailboxSuperseded;
+    return m_mailbox.superseded();
 }
 
 int64_t VideoPlayer::picturesDecoded() const

@@ -20,6 +20,7 @@ class QWindow;
 #include "display_size.h"
 #include "engine.h"
 #include "frame_converter.h"
+#include "frame_mailbox.h"
 
 namespace qdv {
 
@@ -91,8 +92,11 @@ protected:
 
 private:
     std::unique_ptr<media::Engine> makeEngine();
-    // Any thread: parks the newest frame and posts one call of takeFrame().
-    void frameFromEngine(const media::FramePtr &frame, uint64_t serial);
+    // Any thread: parks the newest frame and posts one call of takeFrame(); with
+    // afterPaint, once the picture before it is painted (or a while has passed).
+    void frameFromEngine(const media::FramePtr &frame, uint64_t serial, bool afterPaint);
+    // UI thread: the picture taken last is painted, or will not be: the next may come.
+    void pictureDone();
     void requireClip() const;
     void takeFrame(); // UI thread: the newest frame from the mailbox
     void showFrame(const media::FramePtr &frame);
@@ -129,12 +133,8 @@ private:
     void leaveFullScreen();
     void raiseEvent(const std::function<void()> &event);
 
-    // Engine threads write, the UI thread takes; m_mailboxMutex guards the m_mailbox* fields.
-    mutable std::mutex m_mailboxMutex;
-    media::FramePtr m_mailboxFrame;
-    uint64_t m_mailboxSerial = 0;
-    bool m_mailboxPosted = false;
-    int64_t m_mailboxSuperseded = 0;
+    // Engine threads post, the UI thread takes (declared before m_engine, which posts).
+    FrameMailbox m_mailbox;
 
     // Everything below: UI thread only.
     QtAudioOutput m_audio; // outlives m_engine (declared first)
