@@ -34,7 +34,7 @@ deb=$(ls "$work"/qdv_*.deb 2>/dev/null | head -n 1)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for lib in libqt6widgets6 libavcodec59 libavformat59; do
-    echo "$depends" | grep -q "$lib" || fail "the package does not depend on $lib"
+    grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib"
 done
 
 (cd "$work" && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \

@@ -19,7 +19,7 @@ deb=$(ls "$work"/qdv_*.deb 2>/dev/null | head -n 1)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for font in fonts-ipafont-gothic fonts-noto-cjk; do
-    echo "$depends" | grep -qw "$font" || fail "the package does not depend on $font"
+    grep -qw "$font" <<<"$depends" || fail "the package does not depend on $font"
 done
 
 # The release in the metainfo is the changelog's newest entry.

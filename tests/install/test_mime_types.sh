@@ -34,10 +34,10 @@ for format in ${whitelist//,/ }; do
     for type in ${types[$format]}; do
         [ "$type" = - ] && continue
         wanted+="$type"$'\n'
-        echo "$listed" | grep -qx "$type" || fail "the desktop entry lacks $type (format $format)"
+        grep -qx "$type" <<<"$listed" || fail "the desktop entry lacks $type (format $format)"
     done
 done
 for type in $listed; do
-    echo "$wanted" | grep -qx "$type" || fail "the desktop entry names $type, which no accepted format gives"
+    grep -qx "$type" <<<"$wanted" || fail "the desktop entry names $type, which no accepted format gives"
 done
 echo "MimeType covers every accepted format: $(echo "$listed" | wc -l) types"
