@@ -111,6 +111,11 @@ void VideoReader::useExactDecoder(bool exact)
         m_spareDec = openDecoder(stream(), 1, &m_errors);
     std::swap(m_dec, m_spareDec);
     m_exact = exact;
+    // Both decoders report to one counter. The one put aside may still be
+    // decoding packets on its frame threads, and a report of theirs that
+    // came in during the next run would be taken for that run's: a clean
+    // picture there would count as damaged. Flushing waits for them.
+    avcodec_flush_buffers(m_spareDec.get());
 }
 
 void VideoReader::seek(const StartPoint &start)
