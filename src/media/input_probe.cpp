@@ -7,13 +7,21 @@ namespace media {
 
 namespace {
 
-    // Demuxers whose probed stream parameters a later demuxer may take: every
-    // stream is declared in the header, and every packet carries its decoding
-    // and presentation times and its duration from the sample tables, so
-    // nothing the stream probe learns by decoding (the reorder delay, the
-    // frame rate) is needed to time the packets.
+    // Demuxers whose probed stream parameters a later demuxer may take: the
+    // streams it will read are all known once its header is read (MP4's
+    // header; a transport stream's program table, read before the header
+    // ends; AVI's and RealMedia's stream headers), and every packet's times
+    // come from the file (sample tables, PES headers, the index's frame
+    // count), so nothing the stream probe learns by decoding (the reorder
+    // delay, the frame rate) changes how the packets are timed. Matroska,
+    // NUT and raw streams derive decoding times from the probed reorder
+    // delay, and program streams find their streams while the probe reads:
+    // those are probed again.
     constexpr const char *handingFormats[] = {
         "mov,mp4,m4a,3gp,3g2,mj2",
+        "mpegts",
+        "avi",
+        "rm",
     };
 
     bool formatHandsStreams(const AVInputFormat *format)
@@ -43,9 +51,11 @@ std::shared_ptr<const InputProbe> InputProbe::of(const AVFormatContext *fmt, Lay
     std::shared_ptr<InputProbe> probe(new InputProbe);
     probe->m_format = fmt->iformat;
     // Streams the stream probe added to the header's are found only by
-    // reading packets: a later demuxer must probe them itself.
-    probe->m_handsStreams = formatHandsStreams(fmt->iformat) && !header.headerless
-        && header.streams.size() == fmt->nb_streams;
+    // reading packets: a later demuxer must probe them itself. A transport
+    // stream is headerless to FFmpeg (streams may appear later), but a later
+    // demuxer meets such a stream exactly where the first one did.
+    probe->m_handsStreams
+        = formatHandsStreams(fmt->iformat) && header.streams.size() == fmt->nb_streams;
     if (!probe->m_handsStreams)
         return probe;
     probe->m_header = std::move(header);

@@ -107,6 +107,12 @@ void VideoReader::useExactDecoder(bool exact)
 {
     if (exact == m_exact)
         return;
+    // A reader that decodes on one thread anyway has its exact decoder
+    // already: a second one would only cost its opening.
+    if (!m_spareDec && m_dec->thread_count <= 1) {
+        m_exact = exact;
+        return;
+    }
     if (!m_spareDec)
         m_spareDec = openDecoder(stream(), 1, &m_errors);
     std::swap(m_dec, m_spareDec);
