@@ -24,16 +24,16 @@ namespace {
         "rm",
     };
 
-    bool formatHandsStreams(const AVInputFormat *format)
-    {
-        for (const char *name : handingFormats) {
-            if (format && std::strcmp(format->name, name) == 0)
-                return true;
-        }
-        return false;
-    }
-
 } // namespace
+
+bool InputProbe::formatHandsStreams(const AVInputFormat *format)
+{
+    for (const char *name : handingFormats) {
+        if (format && std::strcmp(format->name, name) == 0)
+            return true;
+    }
+    return false;
+}
 
 InputProbe::Layout InputProbe::layoutOf(const AVFormatContext *fmt)
 {

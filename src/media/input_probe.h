@@ -41,6 +41,9 @@ public:
     InputProbe(const InputProbe &) = delete;
     InputProbe &operator=(const InputProbe &) = delete;
 
+    // Demuxers of `format` can take the streams an earlier one probed.
+    static bool formatHandsStreams(const AVInputFormat *format);
+
     const AVInputFormat *format() const { return m_format; }
     // Later demuxers take the streams' parameters (giveStreams can succeed).
     bool handsStreams() const { return m_handsStreams; }

@@ -260,6 +260,30 @@ namespace {
         return ReaderPtr(pb);
     }
 
+    // A demuxer's claim on its file's stream probe, released when it ends.
+    class StreamProbeClaim
+    {
+    public:
+        StreamProbeClaim() = default;
+        StreamProbeClaim(const StreamProbeClaim &) = delete;
+        StreamProbeClaim &operator=(const StreamProbeClaim &) = delete;
+        ~StreamProbeClaim()
+        {
+            if (m_file)
+                m_file->releaseStreamProbe();
+        }
+        bool take(const MovieFilePtr &file, Interrupter *interrupter)
+        {
+            if (!file->claimStreamProbe([interrupter] { return interrupter->shouldStop(); }))
+                return false;
+            m_file = file;
+            return true;
+        }
+
+    private:
+        MovieFilePtr m_file;
+    };
+
 } // namespace
 
 void FormatCloser::operator()(AVFormatContext *p) const
@@ -332,6 +356,17 @@ FormatPtr openInput(const MovieFilePtr &file, Interrupter *interrupter, StreamPr
         // handed on.
         file->rememberProbe(InputProbe::formatOnly(fmt->iformat));
         return fmt;
+    }
+    // One demuxer at a time probes the streams of a file whose probe later
+    // demuxers can take; the others wait and take it (or, where it does not
+    // fit, probe in turn).
+    StreamProbeClaim claim;
+    if (InputProbe::formatHandsStreams(fmt->iformat)) {
+        if (!claim.take(file, interrupter))
+            throw MediaError("interrupted");
+        const InputProbePtr found = file->probe();
+        if (found && found != known && found->giveStreams(fmt.get()))
+            return fmt;
     }
     const InputProbe::Layout header = InputProbe::layoutOf(fmt.get());
     bool probeSpent;

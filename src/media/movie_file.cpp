@@ -5,6 +5,7 @@
 #include "media_error.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,6 +107,30 @@ void MovieFile::rememberProbe(std::shared_ptr<const InputProbe> probe) const
     std::lock_guard lock(m_probeLock);
     if (!m_probe || (probe->handsStreams() && !m_probe->handsStreams()))
         m_probe = std::move(probe);
+}
+
+bool MovieFile::claimStreamProbe(const std::function<bool()> &stop) const
+{
+    // How often a waiting demuxer looks whether it should stop: its
+    // interrupter has no wake-up of its own.
+    constexpr std::chrono::milliseconds stopPoll { 5 };
+    std::unique_lock lock(m_probeLock);
+    while (m_probing) {
+        if (stop())
+            return false;
+        m_probeReleased.wait_for(lock, stopPoll);
+    }
+    m_probing = true;
+    return true;
+}
+
+void MovieFile::releaseStreamProbe() const
+{
+    {
+        std::lock_guard lock(m_probeLock);
+        m_probing = false;
+    }
+    m_probeReleased.notify_all();
 }
 
 const AVInputFormat *MovieFile::probedFormat() const

@@ -10,6 +10,7 @@
 // that the same bytes are not probed again for every demuxer.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -54,6 +55,13 @@ public:
     void rememberProbe(std::shared_ptr<const InputProbe> probe) const;
     // The probe's format, or null.
     const AVInputFormat *probedFormat() const;
+    // Makes the caller the one demuxer probing this file's streams, after
+    // waiting while another one does: what that one finds, a later demuxer
+    // can take instead of probing the same bytes at the same time. False
+    // when `stop` said so first. A claim is ended by releaseStreamProbe(),
+    // after what it found is remembered.
+    bool claimStreamProbe(const std::function<bool()> &stop) const;
+    void releaseStreamProbe() const;
 
 private:
     MovieFile(int fd, std::string path, int64_t size, std::function<void()> onShrunk);
@@ -65,6 +73,8 @@ private:
     mutable std::atomic<bool> m_shrunk { false };
     mutable std::mutex m_probeLock;
     mutable std::shared_ptr<const InputProbe> m_probe; // guarded by m_probeLock
+    mutable bool m_probing = false; // a stream probe is claimed; guarded by m_probeLock
+    mutable std::condition_variable m_probeReleased;
 };
 
 using MovieFilePtr = std::shared_ptr<const MovieFile>;

@@ -6,12 +6,16 @@
 #include "input_probe.h"
 #include "media_input.h"
 #include "test_support.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
+#include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,6 +157,24 @@ TEST_P(LaterOpens, TakeTheFirstProbeAndSeeTheSameFile)
     }
 }
 
+// Demuxers opened at the same moment (the index and the reader do) see what
+// one opened alone sees, whichever of them probes and whichever waits.
+TEST_P(LaterOpens, OpenedAtOnceSeeTheSameFile)
+{
+    const DemuxerFacts alone = factsOf(media::MovieFile::open(fixture(GetParam().file)));
+    const media::MovieFilePtr file = media::MovieFile::open(fixture(GetParam().file));
+    std::vector<std::future<DemuxerFacts>> opens;
+    for (int k = 0; k < 3; ++k)
+        opens.push_back(std::async(std::launch::async, [&file] { return factsOf(file); }));
+    for (std::future<DemuxerFacts> &open : opens) {
+        const DemuxerFacts facts = open.get();
+        EXPECT_TRUE(facts.streams == alone.streams) << "the streams differ";
+        ASSERT_EQ(facts.packets.size(), alone.packets.size());
+        for (size_t k = 0; k < alone.packets.size(); ++k)
+            ASSERT_TRUE(facts.packets[k] == alone.packets[k]) << "packet " << k << " differs";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Clips, LaterOpens, ::testing::ValuesIn(clips), [](const ::testing::TestParamInfo<Clip> &info) {
         std::string name = info.param.file;
@@ -160,5 +182,31 @@ INSTANTIATE_TEST_SUITE_P(
             c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+// One demuxer at a time holds a file's stream probe: a second waits until
+// the first lets go, and gives up when it is told to stop.
+TEST(StreamProbeClaim, OneAtATime)
+{
+    const media::MovieFilePtr file = media::MovieFile::open(fixture("plain.ts"));
+    const auto never = [] { return false; };
+    ASSERT_TRUE(file->claimStreamProbe(never));
+    std::atomic<bool> second { false };
+    std::thread waiter([&] {
+        if (file->claimStreamProbe(never)) {
+            second = true;
+            file->releaseStreamProbe();
+        }
+    });
+    // A second claim that did not wait would be through by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(second) << "a second claim went through while the first was held";
+    file->releaseStreamProbe();
+    EXPECT_TRUE(qdv::test::waitUntil([&] { return second.load(); }));
+    waiter.join();
+
+    ASSERT_TRUE(file->claimStreamProbe(never));
+    EXPECT_FALSE(file->claimStreamProbe([] { return true; }));
+    file->releaseStreamProbe();
+}
 
 } // namespace
