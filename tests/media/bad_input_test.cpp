@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <filesystem>
 #include <future>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -76,14 +78,25 @@ const BadFile badFiles[] = {
     { "bad_ts_alternating.mkv", nullptr, makeAlternating },
 };
 
-// True when some process holds the FIFO open for reading.
-bool fifoHasReader(const std::string &path)
+// True when this process holds the file open: the engine under test opened
+// it. Other processes do not count: the case of the FIFO itself, run beside
+// this one, opens it for a moment to find that it is no regular file.
+bool heldOpenHere(const std::string &path)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0)
-        return false; // ENXIO: nobody reads it
-    ::close(fd);
-    return true;
+    struct stat target
+    {
+    };
+    if (::stat(path.c_str(), &target) != 0)
+        return false;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        struct stat st
+        {
+        };
+        if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == target.st_dev
+            && st.st_ino == target.st_ino)
+            return true;
+    }
+    return false;
 }
 
 void PrintTo(const BadFile &c, std::ostream *os)
@@ -142,7 +155,7 @@ TEST_P(BadInput, RefusedWithReasonInBoundedTime)
             EXPECT_EQ(engine->frameAtTime(engine->frameTime(n)), n);
         }
     }
-    EXPECT_FALSE(fifoHasReader(fixture("target.fifo"))) << "the engine opened another file";
+    EXPECT_FALSE(heldOpenHere(fixture("target.fifo"))) << "the engine opened another file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadInput, ::testing::ValuesIn(badFiles), NamedByFile());
