@@ -36,8 +36,6 @@ namespace {
 
     void toSink(const LogSink &sink, void *avcl, int level, const char *fmt, va_list args)
     {
-        if (level > av_log_get_level())
-            return;
         // FFmpeg writes a line in parts; the prefix ("[h264 @ 0x...]") only
         // at the start of one, which this thread's flag remembers, and the
         // parts wait here for the line's end.
@@ -63,6 +61,10 @@ void passFfmpegLog(void *avcl, int level, const char *fmt, va_list args)
         av_log_default_callback(avcl, level, fmt, args);
         return;
     }
+    // What the log does not print takes no lock: demuxers write a trace
+    // line for every packet they read.
+    if (level > av_log_get_level())
+        return;
     MutexLock lock(sinkMutex);
     if (installedSink)
         toSink(installedSink, avcl, level, fmt, args);
