@@ -101,6 +101,7 @@ struct PaintLog
     int direction = 1; // +1 forward, -1 back
     qint64 lastIndex = -1;
     qint64 lastChangeNs = -1;
+    bool restarting = false; // since a restart, until a picture of the new run
     long paints = 0;
     long changes = 0;
     long wrongWay = 0;
@@ -131,6 +132,13 @@ struct PaintLog
         if (index == lastIndex)
             return;
         ++changes;
+        if (restarting && lastIndex >= 0 && (index - lastIndex) * direction >= 0) {
+            // A picture of the run before the restart, painted after it: the
+            // new run begins with the jump to the other end, still to come.
+            lastIndex = index;
+            return;
+        }
+        restarting = false;
         if (lastIndex >= 0 && lastChangeNs >= 0) {
             const qint64 moved = (index - lastIndex) * direction;
             if (moved < 0) {
@@ -147,8 +155,12 @@ struct PaintLog
         lastIndex = index;
         lastChangeNs = nowNs;
     }
-    // A restart jumps to the other end: the next picture starts a new run.
-    void restarted() { lastChangeNs = -1; }
+    // A restart jumps to the other end: the first picture there starts a new run.
+    void restarted()
+    {
+        lastChangeNs = -1;
+        restarting = true;
+    }
     // The measured run starts: what came before it does not count.
     void reset(int runDirection, qint64 nowNs)
     {
