@@ -128,9 +128,10 @@ constexpr int64_t jumpFillBelow = 8;
 // pieces, nearest GOP first (frame_window.cpp, stretchBehind): this share of
 // the capacity is filled before the target; the rest keeps frames just passed.
 constexpr int64_t backFillPercent = 90;
-// The stretch filled is at most this many frames of 1080p, fewer of larger
-// pictures in proportion to their area: at 4K a fill of 99 frames on two
-// cores took over two seconds, all of which the user holding "<" waited.
+// The stretch filled is at most this many frames of 1080p below the frames
+// cached, fewer of larger pictures in proportion to their area: at 4K a fill
+// of 99 frames on two cores took over two seconds, all of which the user
+// holding "<" waited.
 constexpr int64_t backFillMaxFrames = 240;
 // A refill backwards starts once this share of that stretch is missing (and
 // at least backMinRefill frames). Every refill decodes its GOP again from the
@@ -140,6 +141,12 @@ constexpr int64_t backFillMaxFrames = 240;
 // about 1.5 s on two cores, in which a user holding "<" passes 45 frames.
 constexpr int64_t backRefillPercent = 40;
 constexpr int64_t backMinRefill = 4;
+// A fill behind (after a jump or stepping back) whose lowest frame would
+// leave no more than this many frames of its GOP below it takes them too:
+// on their own they would cost a seek and a decode of the GOP's start again
+// (at 4K on two cores 130 ms for four frames, just before the GOP behind was
+// due). The cache's trimming makes room for them among the frames passed.
+constexpr int64_t shortGopRest = 8;
 // A step back to a frame that is not cached decodes its GOP up to it; the
 // frames up to this many below it are kept on the way (unless the capacity
 // behind is smaller). The steps made while that decode runs need them: deep

@@ -18,6 +18,14 @@ namespace {
         return std::clamp(int64_t(double(frames) * scale), std::min(least, frames), frames);
     }
 
+    // A stretch decoded from `from` in the GOP whose first clean frame is
+    // `anchor`: from the anchor itself where only a few frames would be left
+    // below it, never below the anchor.
+    int64_t withShortGopRest(int64_t from, int64_t anchor)
+    {
+        return from - anchor <= tuning::shortGopRest ? anchor : from;
+    }
+
 } // namespace
 
 FrameWindow windowFor(int64_t target, int direction, int64_t capacity)
@@ -45,17 +53,20 @@ Stretch stretchBehind(
     using namespace tuning;
     if (!cache.contains(target))
         return {}; // the request itself comes first
-    const int64_t depth
-        = std::min(cache.capacityFrames() * backFillPercent / 100, backFillFrames(pixels));
+    const int64_t room = cache.capacityFrames() * backFillPercent / 100;
+    const int64_t depth = std::min(room, backFillFrames(pixels));
     Stretch s;
     s.to = cache.runStart(target) - 1;
-    s.from = std::max<int64_t>(0, target - depth);
+    // A fill reaches `depth` below what is cached (the user waits for its
+    // last frame only once he has passed the frames cached before it), and
+    // no further below the target than the cache has room for.
+    s.from = std::max<int64_t>({ 0, target - room, s.to + 1 - depth });
     const int64_t missing = s.to - s.from + 1;
     // Once the start of the clip is within reach, what is left is fetched however little.
     if (missing < std::max(backMinRefill, depth * backRefillPercent / 100) && s.from > 0)
         return {};
     if (s.to >= 0)
-        s.from = std::max(s.from, index.startFor(s.to).anchor);
+        s.from = withShortGopRest(s.from, index.startFor(s.to).anchor);
     return s;
 }
 
@@ -68,7 +79,8 @@ Stretch stretchAfterJump(
     s.to = cache.runStart(target) - 1;
     if (target - s.to > tuning::jumpFillBelow)
         return {}; // enough is there: stepping forward leaves a run behind
-    s.from = std::max<int64_t>({ 0, window.keepFrom, std::min(anchor, s.to) });
+    const int64_t gopStart = std::max<int64_t>(0, std::min(anchor, s.to));
+    s.from = withShortGopRest(std::max(window.keepFrom, gopStart), gopStart);
     return s;
 }
 

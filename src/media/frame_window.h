@@ -31,10 +31,14 @@ struct Stretch
 
 // What to decode next before `target` while the user steps backwards: the
 // frames missing below the cached run that ends at the target, down to a
-// share of the cache's capacity, nearest GOP first (the cheapest to reach and
-// the first to be asked for; the GOP before comes with the next call). Empty
-// while enough is there, and while the target itself is not cached.
-// Pictures of `pixels` each: larger ones than 1080p fill less at a time.
+// share of the cache's capacity below the target and to a depth below the
+// run, nearest GOP first (the cheapest to reach and the first to be asked
+// for; the GOP before comes with the next call). Empty while enough is
+// there, and while the target itself is not cached. Pictures of `pixels`
+// each: larger ones than 1080p fill less at a time. The depth counts from
+// the run's start, not from the target: a GOP cached below the target gives
+// the fill behind it that much time, so it starts as soon as the cache has
+// room (at 4K, GOP 60, 76 frames before its crossing instead of 37).
 Stretch stretchBehind(
     int64_t target, const FrameCache &cache, const FrameIndex &index, int64_t pixels);
 

@@ -260,6 +260,52 @@ TEST(FrameWindow, StretchBehindNearestGopFirstInRefillsWorthTheirCost)
     }
 }
 
+TEST(FrameWindow, StretchBehindLargePicturesStartsAsSoonAsTheCacheHasRoom)
+{
+    // GOPs of 60 frames and a cache with room for 100 frames (90 filled
+    // before the target). A fill of 4K pictures reaches 60 frames below the
+    // frames cached, of 1080p 240: the GOP cached below the target leaves
+    // the user time to pass it, so the fill behind it starts that early.
+    media::FrameIndexBuilder b({ 1, 30 });
+    for (int64_t i = 0; i < 420; ++i)
+        b.addFrame(i, -1);
+    for (int64_t a = 0; a < 420; a += 60)
+        b.addStart({ -1, a, a, a, a == 0 });
+    const media::IndexPtr index = b.build();
+    struct Case
+    {
+        int width, height;
+        int64_t target, cachedFrom; // frames cachedFrom..target are cached
+        int64_t from, to; // from > to: nothing to do
+    };
+    const Case cases[] = {
+        // At the top of its GOP: the 31 frames of the GOP behind that the
+        // cache has room for, at once.
+        { 3840, 2160, 359, 300, 269, 299 },
+        // Further down: the whole GOP behind in one run.
+        { 3840, 2160, 330, 300, 240, 299 },
+        // Only 5 frames of the GOP would be left below: taken along.
+        { 3840, 2160, 335, 300, 240, 299 },
+        // 1080p fills down to the share of the cache below the target.
+        { 1920, 1080, 330, 300, 240, 299 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " target " << c.target);
+        media::FrameCache cache;
+        for (int64_t n = c.cachedFrom; n <= c.target; ++n)
+            cache.insert(smallPicture(n));
+        cache.setBudget(100 * int64_t(cache.find(c.target)->bytes()));
+        cache.setFocus(c.target, -1);
+        const media::Stretch s
+            = media::stretchBehind(c.target, cache, *index, int64_t(c.width) * c.height);
+        EXPECT_EQ(bool(s), c.from <= c.to);
+        if (c.from <= c.to) {
+            EXPECT_EQ(s.from, c.from);
+            EXPECT_EQ(s.to, c.to);
+        }
+    }
+}
+
 TEST(FrameWindow, StretchAfterJumpFillsItsGopBehindInOneRun)
 {
     struct Case
@@ -274,6 +320,8 @@ TEST(FrameWindow, StretchAfterJumpFillsItsGopBehindInOneRun)
         { 50, 30, { 50, 51, 52 }, 0, 30, 49 },
         // The window keeps less than the GOP holds before the target.
         { 50, 30, { 50, 51 }, 40, 40, 49 },
+        // Only 6 frames of the GOP would be left below the window: taken along.
+        { 50, 30, { 50, 51 }, 36, 30, 49 },
         // A jump to a GOP's first frame: the end of the GOP before.
         { 60, 30, { 60, 61 }, 20, 30, 59 },
         // A few there already: only what is missing below the run.
