@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace media {
@@ -346,6 +345,32 @@ namespace {
             outputs.begin(), outputs.end(), [](const DecoderOutput &o) { return o.damaged; });
     }
 
+    // The first frame of each packet position, looked up in a sorted array
+    // (an hour's hundred thousand frames cost no allocation each).
+    class FirstFrames
+    {
+    public:
+        explicit FirstFrames(const std::vector<int64_t> &positions)
+        {
+            m_byPos.reserve(positions.size());
+            for (size_t i = 0; i < positions.size(); ++i) {
+                if (positions[i] >= 0)
+                    m_byPos.push_back({ positions[i], int64_t(i) });
+            }
+            std::sort(m_byPos.begin(), m_byPos.end());
+        }
+        // The first frame whose packet lies at `pos`, or -1.
+        int64_t of(int64_t pos) const
+        {
+            auto it = std::lower_bound(
+                m_byPos.begin(), m_byPos.end(), std::pair<int64_t, int64_t>(pos, INT64_MIN));
+            return it != m_byPos.end() && it->first == pos ? it->second : -1;
+        }
+
+    private:
+        std::vector<std::pair<int64_t, int64_t>> m_byPos; // position, frame
+    };
+
     // Orders the frames as a sequential decode presents them, from what it
     // hands out; start points at the first frame of each keyframe packet.
     void indexFromOutputs(FrameIndexBuilder &index, const DecoderOutputs &outputs,
@@ -363,20 +388,14 @@ namespace {
         const StartPoint head = headOf(packets);
         index.setHead(head);
         index.addStart(head);
-        std::unordered_map<int64_t, int64_t> firstAtPos;
-        const std::vector<int64_t> &pos = index.positions();
-        firstAtPos.reserve(pos.size());
-        for (int64_t i = index.count() - 1; i >= 0; --i) {
-            if (pos[size_t(i)] >= 0)
-                firstAtPos[pos[size_t(i)]] = i;
-        }
+        const FirstFrames firstAtPos(index.positions());
         for (const PacketInfo &p : packets) {
             if (!p.key || p.pos < 0)
                 continue;
-            auto it = firstAtPos.find(p.pos);
-            if (it == firstAtPos.end() || it->second <= index.starts().back().anchor)
+            const int64_t first = firstAtPos.of(p.pos);
+            if (first < 0 || first <= index.starts().back().anchor)
                 continue;
-            index.addStart({ p.pos, p.dts, p.pts, it->second, false });
+            index.addStart({ p.pos, p.dts, p.pts, first, false });
         }
     }
 

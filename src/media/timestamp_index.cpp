@@ -3,9 +3,9 @@
 
 #include "container_quirks.h"
 #include "timestamps.h"
+#include "unique_keys.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace media {
 
@@ -63,18 +63,16 @@ namespace {
         Order order;
         DecoderOutputs outputs;
         std::vector<size_t> frameOf; // by packet index; SIZE_MAX for packets that give none
-        std::unordered_map<int64_t, size_t> byPos; // output of each position; SIZE_MAX: several
+        UniqueKeys byPos; // the output of each position that only one output has
 
         void findPositions()
         {
             byPos.reserve(outputs.size());
             for (size_t j = 0; j < outputs.size(); ++j) {
-                if (outputs[j].pos < 0)
-                    continue;
-                auto [it, added] = byPos.emplace(outputs[j].pos, j);
-                if (!added)
-                    it->second = SIZE_MAX;
+                if (outputs[j].pos >= 0)
+                    byPos.add(outputs[j].pos, int64_t(j));
             }
+            byPos.seal();
         }
     };
 
@@ -215,10 +213,10 @@ namespace {
     {
         const DecoderOutputs &predicted = pred.outputs;
         for (size_t i = 0; i + settledRunOf(pred.order) <= decoded.size(); ++i) {
-            auto it = pred.byPos.find(decoded[i].pos);
-            if (it == pred.byPos.end() || it->second == SIZE_MAX)
+            const int64_t at = pred.byPos.find(decoded[i].pos);
+            if (at < 0)
                 continue;
-            const size_t j = it->second, run = decoded.size() - i;
+            const size_t j = size_t(at), run = decoded.size() - i;
             if (j + run > predicted.size())
                 return std::nullopt;
             bool agree = true;

@@ -7,8 +7,10 @@ namespace media {
 
 void UniqueKeys::seal()
 {
-    std::sort(m_entries.begin(), m_entries.end(),
-        [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    auto byKey = [](const Entry &a, const Entry &b) { return a.key < b.key; };
+    // The keys often come in order (timestamps, positions in file order).
+    if (!std::is_sorted(m_entries.begin(), m_entries.end(), byKey))
+        std::sort(m_entries.begin(), m_entries.end(), byKey);
     std::vector<Entry> unique;
     unique.reserve(m_entries.size());
     for (size_t i = 0; i < m_entries.size();) {
