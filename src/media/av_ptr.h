@@ -38,6 +38,10 @@ struct SwrFreer
 {
     void operator()(SwrContext *p) const { swr_free(&p); }
 };
+struct ParametersFreer
+{
+    void operator()(AVCodecParameters *p) const { avcodec_parameters_free(&p); }
+};
 struct DictFreer
 {
     void operator()(AVDictionary *p) const { av_dict_free(&p); }
@@ -48,6 +52,7 @@ using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
 using AvFramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
+using ParametersPtr = std::unique_ptr<AVCodecParameters, ParametersFreer>;
 
 inline PacketPtr makePacket()
 {

@@ -8,7 +8,12 @@
 namespace media {
 
 OutputDecoder::OutputDecoder(const AVStream *stream, int threads)
-    : m_dec(openDecoder(stream, threads, &m_errors))
+    : OutputDecoder(*stream->codecpar, stream->time_base, threads)
+{
+}
+
+OutputDecoder::OutputDecoder(const AVCodecParameters &par, AVRational timeBase, int threads)
+    : m_dec(openDecoder(par, timeBase, threads, &m_errors))
     , m_scratch(makeFrame())
 {
     m_dec->skip_loop_filter = AVDISCARD_ALL;

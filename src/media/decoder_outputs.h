@@ -38,6 +38,8 @@ class OutputDecoder
 {
 public:
     OutputDecoder(const AVStream *stream, int threads);
+    // A decoder of a stream of these parameters and time base.
+    OutputDecoder(const AVCodecParameters &par, AVRational timeBase, int threads);
     // Decodes one packet of the stream (a refused one is dropped, as a
     // sequential decode does, and marks the next frame damaged; so does
     // damage the decoder reports).

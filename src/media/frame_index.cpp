@@ -459,12 +459,58 @@ namespace {
         return index.build();
     }
 
-    // Every video packet of the file, in file order.
-    std::vector<PacketInfo> scanPackets(
-        AVFormatContext *fmt, int streamIndex, Interrupter *interrupter, bool *damaged)
+    // Keeps the stream's parameters as opened and its packets while they
+    // fit in `keptBytes` (the first maxHeadPackets at most).
+    class HeadKeeper
+    {
+    public:
+        HeadKeeper(HeadPackets *head, const AVStream &st, int64_t keptBytes)
+            : m_head(head)
+            , m_keptBytes(keptBytes)
+        {
+            if (!m_head)
+                return;
+            m_head->parameters.reset(avcodec_parameters_alloc());
+            if (!m_head->parameters
+                || avcodec_parameters_copy(m_head->parameters.get(), st.codecpar) < 0)
+                throw MediaError("out of memory");
+            m_head->timeBase = st.time_base;
+        }
+        void keep(const AVPacket &pkt)
+        {
+            if (!m_head || m_full)
+                return;
+            m_full = m_head->packets.size() >= maxHeadPackets
+                || m_head->bytes + pkt.size > m_keptBytes;
+            if (m_full)
+                return;
+            PacketPtr kept = makePacket();
+            if (av_packet_ref(kept.get(), &pkt) < 0)
+                throw MediaError("out of memory");
+            m_head->bytes += pkt.size;
+            m_head->packets.push_back(std::move(kept));
+        }
+        // The file ended: were all its packets kept?
+        void end() const
+        {
+            if (m_head)
+                m_head->all = !m_full;
+        }
+
+    private:
+        HeadPackets *m_head;
+        int64_t m_keptBytes;
+        bool m_full = false;
+    };
+
+    // Every video packet of the file, in file order; the head's packets
+    // kept in `head` where it is given, up to `keptBytes`.
+    std::vector<PacketInfo> scanPackets(AVFormatContext *fmt, int streamIndex,
+        Interrupter *interrupter, bool *damaged, HeadPackets *head, int64_t keptBytes)
     {
         std::vector<PacketInfo> packets;
         PacketPtr pkt = makePacket();
+        HeadKeeper keeper(head, *fmt->streams[streamIndex], keptBytes);
         const AVCodecParameters &par = *fmt->streams[streamIndex]->codecpar;
         // Only an index that decoding would order needs the picture headers.
         std::optional<PictureHeaders> headers;
@@ -479,11 +525,13 @@ namespace {
                 packets.push_back({ pkt->pos, pkt->dts, pkt->pts, pkt->duration,
                     (pkt->flags & AV_PKT_FLAG_KEY) != 0, (pkt->flags & AV_PKT_FLAG_DISCARD) != 0,
                     pkt->size, corrupt, headers ? headers->examine(*pkt) : PictureFacts {} });
+                keeper.keep(*pkt);
             }
             av_packet_unref(pkt.get());
         }
         if (interrupter->shouldStop())
             throw MediaError("interrupted");
+        keeper.end();
         return packets;
     }
 
@@ -496,15 +544,16 @@ bool indexNeedsDecoding(const AVFormatContext *fmt)
 
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional, IndexStats *stats, DecodingPass pass,
-    StreamProbe probe)
+    StreamProbe probe, int64_t keptHeadBytes)
 {
     return buildFrameIndex(
-        file, interrupter, [threads] { return threads; }, provisional, stats, pass, probe);
+        file, interrupter, [threads] { return threads; }, provisional, stats, pass, probe,
+        keptHeadBytes);
 }
 
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
     const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional,
-    IndexStats *stats, DecodingPass pass, StreamProbe probe)
+    IndexStats *stats, DecodingPass pass, StreamProbe probe, int64_t keptHeadBytes)
 {
     FormatPtr fmt = openInput(file, interrupter, probe);
     int streamIndex = findVideoStream(fmt.get());
@@ -516,7 +565,11 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
     const bool byteSeek = quirks.seeksByBytes;
     const Pace pace = paceOf(st);
     bool damaged = false;
-    std::vector<PacketInfo> packets = scanPackets(fmt.get(), streamIndex, interrupter, &damaged);
+    // The head's packets, for the check of a decoding pass that may not need to read them again.
+    HeadPackets head;
+    const bool keepHead = quirks.decodesFromPackets && pass == DecodingPass::AsNeeded;
+    std::vector<PacketInfo> packets = scanPackets(
+        fmt.get(), streamIndex, interrupter, &damaged, keepHead ? &head : nullptr, keptHeadBytes);
 
     FrameIndexBuilder index(st->time_base);
     index.setByteSeek(byteSeek);
@@ -545,8 +598,8 @@ IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
         int passThreads = damaged ? 1 : threads();
         for (;;) {
             if (quirks.decodesFromPackets && pass == DecodingPass::AsNeeded)
-                outputs = outputsFromPackets(file, fmt.get(), streamIndex, packets, passThreads,
-                    interrupter, &cost.decodedFrames);
+                outputs = outputsFromPackets(file, fmt.get(), streamIndex, packets, head,
+                    passThreads, interrupter, &cost.decodedFrames);
             if (outputs && st->codecpar->codec_id == AV_CODEC_ID_MPEG4)
                 index.setDamageUnchecked();
             if (!outputs && !interrupter->shouldStop()) {

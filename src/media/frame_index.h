@@ -6,6 +6,7 @@
 // of the packet that carried it, and the points where decoding can start.
 // Built once in the background; immutable once published.
 
+#include "engine_tuning.h"
 #include "media_input.h"
 #include "unique_keys.h"
 
@@ -157,15 +158,18 @@ enum class DecodingPass { AsNeeded, WholeStream };
 // receives a near index from the packets' timestamps to work with
 // meanwhile. Decoding uses `threads` frame threads. The packets are read
 // without the stream probe where the header describes the video stream
-// (`probe`).
+// (`probe`). The scan keeps the head's packets up to `keptHeadBytes` of
+// data for the check of the head, which reads the rest again.
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter, int threads,
     const std::function<void(IndexPtr)> &provisional = {}, IndexStats *stats = nullptr,
-    DecodingPass pass = DecodingPass::AsNeeded, StreamProbe probe = StreamProbe::WhereHeaderLacks);
+    DecodingPass pass = DecodingPass::AsNeeded, StreamProbe probe = StreamProbe::WhereHeaderLacks,
+    int64_t keptHeadBytes = tuning::keptHeadBytes);
 // The same with the decoding threads asked for when a decoding pass first
 // needs them (the engine plans them while the packets are being scanned).
 IndexPtr buildFrameIndex(const MovieFilePtr &file, Interrupter *interrupter,
     const std::function<int()> &threads, const std::function<void(IndexPtr)> &provisional = {},
     IndexStats *stats = nullptr, DecodingPass pass = DecodingPass::AsNeeded,
-    StreamProbe probe = StreamProbe::WhereHeaderLacks);
+    StreamProbe probe = StreamProbe::WhereHeaderLacks,
+    int64_t keptHeadBytes = tuning::keptHeadBytes);
 
 } // namespace media

@@ -422,7 +422,13 @@ int findAudioStream(AVFormatContext *fmt, int videoStream)
 
 CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors)
 {
-    const AVCodecParameters *par = stream->codecpar;
+    return openDecoder(*stream->codecpar, stream->time_base, threads, errors);
+}
+
+CodecPtr openDecoder(
+    const AVCodecParameters &parameters, AVRational timeBase, int threads, DecoderErrors *errors)
+{
+    const AVCodecParameters *par = &parameters;
     const AVCodec *codec = avcodec_find_decoder(par->codec_id);
     if (!codec)
         throw MediaError(std::string("no decoder for ") + avcodec_get_name(par->codec_id));
@@ -436,7 +442,7 @@ CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors)
     if (!ctx)
         throw MediaError("out of memory");
     checkAv(avcodec_parameters_to_context(ctx.get(), par), "cannot set up the decoder");
-    ctx->pkt_timebase = stream->time_base;
+    ctx->pkt_timebase = timeBase;
     ctx->max_pixels = maxPixels;
     if (threads > 1 && (codec->capabilities & AV_CODEC_CAP_FRAME_THREADS)) {
         ctx->thread_count = threads;

@@ -86,6 +86,9 @@ int findAudioStream(AVFormatContext *fmt, int videoStream);
 class DecoderErrors;
 // `errors`, when given, counts what the decoder reports (DecoderErrors).
 CodecPtr openDecoder(const AVStream *stream, int threads, DecoderErrors *errors = nullptr);
+// The same for a stream of these parameters and time base.
+CodecPtr openDecoder(const AVCodecParameters &par, AVRational timeBase, int threads,
+    DecoderErrors *errors = nullptr);
 
 // Decoder threads to use when the settings say 0: two for each CPU the
 // process may run on, at most tuning::maxDecodeThreads.

@@ -3,6 +3,7 @@
 
 // One video packet as the index pass read it, in file order.
 
+#include "av_ptr.h"
 #include "picture_headers.h"
 
 #include <cstdint>
@@ -20,5 +21,18 @@ struct PacketInfo
 };
 
 using PacketInfos = std::vector<PacketInfo>;
+
+// The head of the video stream as the index pass read it, kept so that the
+// check of the head decodes it without opening and probing the file again:
+// the stream's parameters as the demuxer was opened with them (what a
+// sequential decode opens its decoder with), and the first packets.
+struct HeadPackets
+{
+    ParametersPtr parameters;
+    AVRational timeBase { 0, 1 };
+    std::vector<PacketPtr> packets;
+    int64_t bytes = 0; // of the packets' data
+    bool all = false; // they are every video packet of the file
+};
 
 } // namespace media

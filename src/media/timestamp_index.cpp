@@ -19,9 +19,6 @@ namespace {
     // picture at most: longer than the leading pictures of an open GOP that
     // a decode from its keyframe drops, and than a GOP of the usual length.
     constexpr size_t settledRunOneBehind = 16;
-    // The head of the file is decoded until it agrees for a settled run;
-    // a decode that has not settled after this many packets is not trusted.
-    constexpr size_t maxHeadPackets = 1500;
     // Frames of packets this close to a junction or a damaged packet must be
     // among those its check confirmed: the ones a reordering decoder could
     // move across it, or the damage could reach.
@@ -256,7 +253,9 @@ namespace {
     }
 
     // Decodes the head of the file until it agrees with one of the
-    // predictions; the whole file's outputs when it ends first.
+    // predictions; the whole file's outputs when it ends first. The packets
+    // the index pass kept come first, then, where they were not enough, the
+    // rest from a fresh demuxer that reads the file from its head.
     struct Head
     {
         DecoderOutputs outputs;
@@ -264,31 +263,49 @@ namespace {
     };
 
     Head decodeHead(const MovieFilePtr &file, int streamIndex, int threads,
-        Interrupter *interrupter, const std::vector<Prediction> &predictions)
+        Interrupter *interrupter, const HeadPackets &kept,
+        const std::vector<Prediction> &predictions)
     {
-        FormatPtr fmt = openStream(file, streamIndex, interrupter);
-        OutputDecoder dec(fmt->streams[streamIndex], threads);
-        PacketPtr pkt = makePacket();
+        OutputDecoder dec(*kept.parameters, kept.timeBase, threads);
         size_t shortestRun = settledRun;
         for (const Prediction &pred : predictions)
             shortestRun = std::min(shortestRun, settledRunOf(pred.order));
+        auto settled = [&] {
+            if (dec.outputs().size() < shortestRun)
+                return false;
+            return std::any_of(predictions.begin(), predictions.end(),
+                [&](const Prediction &pred) { return align(dec.outputs(), pred).has_value(); });
+        };
         size_t fed = 0;
+        for (const PacketPtr &pkt : kept.packets) {
+            if (interrupter->shouldStop() || fed >= maxHeadPackets)
+                return {};
+            dec.feed(*pkt);
+            ++fed;
+            if (settled())
+                return { dec.take(), false };
+        }
+        if (kept.all) {
+            dec.drain();
+            return { dec.take(), true };
+        }
+        FormatPtr fmt = openStream(file, streamIndex, interrupter);
+        PacketPtr pkt = makePacket();
+        size_t skipped = 0;
         while (!interrupter->shouldStop() && fed < maxHeadPackets) {
             if (av_read_frame(fmt.get(), pkt.get()) < 0) {
                 dec.drain();
                 return { dec.take(), true };
             }
-            if (pkt->stream_index == streamIndex) {
+            if (pkt->stream_index == streamIndex && skipped < kept.packets.size()) {
+                ++skipped;
+            } else if (pkt->stream_index == streamIndex) {
                 dec.feed(*pkt);
                 ++fed;
             }
             av_packet_unref(pkt.get());
-            if (dec.outputs().size() < shortestRun)
-                continue;
-            for (const Prediction &pred : predictions) {
-                if (align(dec.outputs(), pred))
-                    return { dec.take(), false };
-            }
+            if (settled())
+                return { dec.take(), false };
         }
         return {};
     }
@@ -519,8 +536,8 @@ namespace {
 } // namespace
 
 std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, AVFormatContext *scanned,
-    int streamIndex, const PacketInfos &packets, int threads, Interrupter *interrupter,
-    int64_t *decodedFrames)
+    int streamIndex, const PacketInfos &packets, const HeadPackets &kept, int threads,
+    Interrupter *interrupter, int64_t *decodedFrames)
 {
     const AVStream *st = scanned->streams[streamIndex];
     const AVCodecID codec = st->codecpar->codec_id;
@@ -532,7 +549,7 @@ std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, AVFor
     const std::vector<Prediction> predictions = predictionsFor(codec, packets, junctions);
     if (predictions.empty())
         return std::nullopt;
-    Head head = decodeHead(file, streamIndex, threads, interrupter, predictions);
+    Head head = decodeHead(file, streamIndex, threads, interrupter, kept, predictions);
     *decodedFrames += int64_t(head.outputs.size());
     if (head.wholeFile)
         return std::move(head.outputs);

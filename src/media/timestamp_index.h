@@ -22,14 +22,19 @@
 
 namespace media {
 
+// The check of the head decodes at most this many packets: a decode that
+// has not settled by then is not trusted.
+constexpr size_t maxHeadPackets = 1500;
+
 // The outputs of a sequential decode of stream `streamIndex` of `file`, or
 // nothing when the packets cannot prove them (decode the whole file then).
 // `scanned` is the demuxer of that stream alone that read `packets`: the
 // checks away from the head of the file seek with it instead of probing the
-// file again. They decode with `threads` frame threads; `decodedFrames`
-// counts the frames they decoded.
+// file again; the head is decoded from the packets it kept (`head`). They
+// decode with `threads` frame threads; `decodedFrames` counts the frames
+// they decoded.
 std::optional<DecoderOutputs> outputsFromPackets(const MovieFilePtr &file, AVFormatContext *scanned,
-    int streamIndex, const PacketInfos &packets, int threads, Interrupter *interrupter,
-    int64_t *decodedFrames);
+    int streamIndex, const PacketInfos &packets, const HeadPackets &head, int threads,
+    Interrupter *interrupter, int64_t *decodedFrames);
 
 } // namespace media

@@ -126,3 +126,35 @@ TEST(FastIndexChecks, DecodeOneSettledRunAtEachEnd)
 }
 
 } // namespace
+
+// The check of the head decodes the packets the scan kept, and reads the
+// rest again with a fresh demuxer where they were not enough: kept or read
+// again, the head decodes the same packets, and the index and what the
+// checks decoded are the same whatever the scan kept (nothing, a few
+// packets, or, for a clip shorter than a settled run, every packet).
+TEST(FastIndexChecks, TheHeadIsTheSameKeptOrReadAgain)
+{
+    const char *files[]
+        = { "plain.mpg", "plain.ts", "plain.avi", "joined.mpg", "first_key_source.mpg" };
+    const int64_t kept[] = { 0, 16 << 10 };
+    for (const char *name : files) {
+        const media::MovieFilePtr file = media::MovieFile::open(fixture(name));
+        media::Interrupter interrupter;
+        media::IndexStats allKept;
+        media::IndexPtr reference = media::buildFrameIndex(file, &interrupter, 2, {}, &allKept);
+        for (const int64_t bytes : kept) {
+            SCOPED_TRACE(std::string(name) + ", " + std::to_string(bytes) + " bytes kept");
+            media::IndexStats cost;
+            media::IndexPtr index = media::buildFrameIndex(file, &interrupter, 2, {}, &cost,
+                media::DecodingPass::AsNeeded, media::StreamProbe::WhereHeaderLacks, bytes);
+            EXPECT_EQ(cost.wholeStreamDecoded, allKept.wholeStreamDecoded);
+            EXPECT_EQ(cost.decodedFrames, allKept.decodedFrames);
+            ASSERT_EQ(index->count(), reference->count());
+            for (int64_t n = 0; n < reference->count(); ++n) {
+                ASSERT_EQ(index->timestamp(n), reference->timestamp(n)) << "frame " << n;
+                ASSERT_EQ(index->packetPos(n), reference->packetPos(n)) << "frame " << n;
+            }
+            ASSERT_EQ(index->starts().size(), reference->starts().size());
+        }
+    }
+}
