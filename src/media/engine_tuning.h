@@ -240,9 +240,11 @@ constexpr int64_t probeReadBytes = int64_t(16) << 20;
 // the decoding check of the head of a program stream, transport stream or
 // AVI file, which then neither opens nor probes the file again (on 2 cores
 // that took 8 ms of a 20 s 1080p program stream's index and 15-85 ms of
-// 60-minute ones). The settled run of 1080p MPEG-2 at 15 Mbit/s is about
-// 1.1 MiB; a check that needs more reads the rest with a fresh demuxer.
-constexpr int64_t keptHeadBytes = int64_t(16) << 20;
+// 60-minute ones). A check that needs more reads the rest with a fresh
+// demuxer. Every packet kept is fresh memory, its pages faulted in: 4 MiB
+// hold 64 packets of 1080p MPEG-2 at 15 Mbit/s, whose check settles after
+// about 20, and 1,200 of 640x360 H.264 at 0.8 Mbit/s.
+constexpr int64_t keptHeadBytes = int64_t(4) << 20;
 // Reading without meeting a video packet before the first frame is out.
 constexpr int64_t firstFrameReadBytes = int64_t(32) << 20;
 // open() gives up on a file that takes longer than this to probe and decode
