@@ -35,6 +35,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -422,8 +423,14 @@ int main(int argc, char **argv)
     // What the window can paint, once the engine is done with the run's work:
     // the last step answered (else its answer would replace a picture handed),
     // and the prefetch after it done.
+    // The player trails the slider by a step while the timer steps (the tick
+    // moves it to the slider's value before moving the slider): its own
+    // position is the frame asked for last.
     waitUntil(
-        [&] { return player->shownFrame() && player->shownFrame()->index() == c.Slider1->value(); },
+        [&] {
+            return player->shownFrame()
+                && player->shownFrame()->index() == std::llround(player->currentPosition());
+        },
         answerWaitMs);
     waitUntil([] { return false; }, settleMs);
     const double paintsPerSecond = paintRate(
