@@ -11,6 +11,7 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace media {
 
@@ -79,15 +80,27 @@ namespace {
     // explains: the mean absolute difference less half its mean gradient (both
     // pictures' steps to the right and down neighbour). Re-coding a picture moves
     // its edges a little, in proportion to their contrast; noise and motion move
-    // flat and detailed parts alike.
+    // flat and detailed parts alike. A block whose mean difference alone is no
+    // more than `atMost` changes by no more than that: it is given as is, and its
+    // gradient, the larger part of the work, is left uncounted.
     template<typename Sample>
-    double blockChangeOf(
-        const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width, int height)
+    double blockChangeOf(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h,
+        int width, int height, double atMost)
     {
         const auto row = [](const LumaPlane &p, int y) {
             return reinterpret_cast<const Sample *>(p.data + ptrdiff_t(y) * p.stride);
         };
-        long difference = 0, gradient = 0;
+        const double pixels = double(w) * h;
+        long difference = 0;
+        for (int y = y0; y < y0 + h; ++y) {
+            const Sample *ra = row(a, y), *rb = row(b, y);
+            for (int x = x0; x < x0 + w; ++x)
+                difference += std::abs((ra[x] >> a.shift) - (rb[x] >> b.shift));
+        }
+        const double meanDifference = double(difference) / pixels;
+        if (meanDifference <= atMost)
+            return meanDifference;
+        long gradient = 0;
         for (int y = y0; y < y0 + h; ++y) {
             const Sample *ra = row(a, y), *rb = row(b, y);
             const Sample *da = row(a, std::min(y + 1, height - 1)),
@@ -95,56 +108,61 @@ namespace {
             for (int x = x0; x < x0 + w; ++x) {
                 const int va = ra[x] >> a.shift, vb = rb[x] >> b.shift;
                 const int xr = std::min(x + 1, width - 1);
-                difference += std::abs(va - vb);
                 // The last row and column step to themselves: no gradient there.
                 gradient += std::abs((ra[xr] >> a.shift) - va) + std::abs((rb[xr] >> b.shift) - vb)
                     + std::abs((da[x] >> a.shift) - va) + std::abs((db[x] >> b.shift) - vb);
             }
         }
-        const double pixels = double(w) * h;
         // Four steps a pixel were summed: right and down, in both pictures.
-        return double(difference) / pixels - gradientAllowance * double(gradient) / (4 * pixels);
+        return meanDifference - gradientAllowance * double(gradient) / (4 * pixels);
     }
 
-    // How far block (x0, y0, w, h) of b differs from a beyond what its detail
-    // explains: the mean absolute difference less half its mean gradient (both
-    // pictures' steps to the right and down neighbour). Re-coding a picture moves
-    // its edges a little, in proportion to their contrast; noise and motion move
-    // flat and detailed parts alike.
-    double blockChange(
-        const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h, int width, int height)
+    double blockChange(const LumaPlane &a, const LumaPlane &b, int x0, int y0, int w, int h,
+        int width, int height, double atMost)
     {
-        return a.bytes == 1 ? blockChangeOf<uint8_t>(a, b, x0, y0, w, h, width, height)
-                            : blockChangeOf<uint16_t>(a, b, x0, y0, w, h, width, height);
+        return a.bytes == 1 ? blockChangeOf<uint8_t>(a, b, x0, y0, w, h, width, height, atMost)
+                            : blockChangeOf<uint16_t>(a, b, x0, y0, w, h, width, height, atMost);
+    }
+
+    // pictureChange(), but once a block changes by more than `limit` that
+    // block's change: the picture then counts as changed whatever the rest.
+    double pictureChangeUpTo(const VideoFrame &a, const VideoFrame &b, double limit)
+    {
+        const AVFrame *fa = a.avFrame(), *fb = b.avFrame();
+        if (!fa || !fb || fa->width != fb->width || fa->height != fb->height
+            || fa->format != fb->format || fa->width <= 0 || fa->height <= 0)
+            return -1;
+        if (fa == fb)
+            return 0;
+        LumaPlane la, lb;
+        if (!lumaPlane(fa, &la) || !lumaPlane(fb, &lb))
+            return bytesChange(fa, fb);
+        // A block that cannot exceed the largest change so far leaves it as it is.
+        double largest = 0;
+        for (int y = 0; y < fa->height; y += blockSize) {
+            for (int x = 0; x < fa->width; x += blockSize) {
+                const int w = std::min(blockSize, fa->width - x),
+                          h = std::min(blockSize, fa->height - y);
+                largest = std::max(
+                    largest, blockChange(la, lb, x, y, w, h, fa->width, fa->height, largest));
+                if (largest > limit)
+                    return largest;
+            }
+        }
+        return largest;
     }
 
 } // namespace
 
 double pictureChange(const VideoFrame &a, const VideoFrame &b)
 {
-    const AVFrame *fa = a.avFrame(), *fb = b.avFrame();
-    if (!fa || !fb || fa->width != fb->width || fa->height != fb->height || fa->format != fb->format
-        || fa->width <= 0 || fa->height <= 0)
-        return -1;
-    if (fa == fb)
-        return 0;
-    LumaPlane la, lb;
-    if (!lumaPlane(fa, &la) || !lumaPlane(fb, &lb))
-        return bytesChange(fa, fb);
-    double largest = 0;
-    for (int y = 0; y < fa->height; y += blockSize) {
-        for (int x = 0; x < fa->width; x += blockSize) {
-            const int w = std::min(blockSize, fa->width - x),
-                      h = std::min(blockSize, fa->height - y);
-            largest = std::max(largest, blockChange(la, lb, x, y, w, h, fa->width, fa->height));
-        }
-    }
-    return largest;
+    return pictureChangeUpTo(a, b, std::numeric_limits<double>::infinity());
 }
 
 bool repeatsPicture(const VideoFrame &before, const VideoFrame &frame)
 {
-    const double change = pictureChange(before, frame);
+    // The first block beyond coding noise settles it: motion anywhere is no repeat.
+    const double change = pictureChangeUpTo(before, frame, codingNoise);
     return change >= 0 && change <= codingNoise;
 }
 

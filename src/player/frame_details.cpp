@@ -9,6 +9,7 @@
 #include "player_controls.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qdv {
 
@@ -64,11 +65,13 @@ void VideoPlayer::describeShownFrame()
 // back as a queued call.
 void VideoPlayer::judgeRepeat(const media::FramePtr &before, const media::FramePtr &frame)
 {
-    if (m_judging.exchange(true))
+    if (m_judging) {
+        m_waitingToBeJudged = { before, frame };
         return;
+    }
+    m_judging = true;
     m_judges.start([this, before, frame, clip = m_openCount] {
         const bool repeat = media::repeatsPicture(*before, *frame);
-        m_judging = false;
         QMetaObject::invokeMethod(
             this, [this, clip, n = frame->index(), repeat] { repeatJudged(clip, n, repeat); },
             Qt::QueuedConnection);
@@ -77,13 +80,17 @@ void VideoPlayer::judgeRepeat(const media::FramePtr &before, const media::FrameP
 
 void VideoPlayer::repeatJudged(int clip, int64_t frame, bool repeat)
 {
-    if (!m_open || clip != m_openCount)
-        return;
-    if (m_repeats.size() >= rememberedJudgements)
-        m_repeats.clear();
-    m_repeats.insert(frame, repeat);
-    if (repeat && m_shownFrame && m_shownFrame->index() == frame)
-        describeShownFrame();
+    m_judging = false;
+    if (m_open && clip == m_openCount) {
+        if (m_repeats.size() >= rememberedJudgements)
+            m_repeats.clear();
+        m_repeats.insert(frame, repeat);
+        if (repeat && m_shownFrame && m_shownFrame->index() == frame)
+            describeShownFrame();
+    }
+    const JudgedPair next = std::exchange(m_waitingToBeJudged, {});
+    if (next.frame && !m_repeats.contains(next.frame->index()))
+        judgeRepeat(next.before, next.frame);
 }
 
 } // namespace qdv

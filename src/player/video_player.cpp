@@ -45,6 +45,7 @@ VideoPlayer::VideoPlayer(QWidget *parent)
 {
     setObjectName("MediaPlayer1");
     m_judges.setMaxThreadCount(1);
+    m_judges.setThreadPriority(QThread::IdlePriority);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setGeometry(twips::rect(m_left, m_top, designWidth, designHeight));
@@ -174,6 +175,7 @@ void VideoPlayer::closeClip()
     m_writtenPosition = 0;
     m_shownFrame.reset();
     m_previousShown.reset();
+    m_waitingToBeJudged = {};
     m_repeats.clear();
     m_typicalDuration = 0;
     m_convertedFrame.reset();

@@ -11,7 +11,6 @@ class QWindow;
 #include <QThreadPool>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -164,11 +163,18 @@ private:
     double m_convertMs = 0;
 
     // The frames judged against the one before them: repeat or not. Judged on
-    // m_judges' thread so that a step never waits for it; one at a time, a
-    // frame shown while one is judged is left unjudged.
+    // m_judges' thread at idle priority, so that a step never waits for it and
+    // decoding and painting never give it their CPU time; one at a time. A pair
+    // shown while one is judged waits, the newest such pair only: the frame a
+    // run of steps ends at is judged in the end.
     QHash<int64_t, bool> m_repeats;
     media::FramePtr m_previousShown;
-    std::atomic<bool> m_judging { false };
+    bool m_judging = false;
+    struct JudgedPair
+    {
+        media::FramePtr before, frame;
+    };
+    JudgedPair m_waitingToBeJudged; // empty when none waits
     double m_typicalDuration = 0; // of the clip's frames, 0 until the index is complete
     QThreadPool m_judges; // its work is waited for in the destructor
 
