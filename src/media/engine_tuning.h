@@ -172,12 +172,15 @@ constexpr int prefetchRunsPerRequest = 4;
 // ---- Requests --------------------------------------------------------------
 
 // Earlier targets of a forward run of requests remembered as frames to show
-// on the way. Beyond this every second one is let go, so that they still
-// cover the whole stretch: a decoder that has fallen far behind always finds
-// the next frame to show near it. (Letting the oldest go left a decoder more
-// than this behind chasing frames it could not show: gaps of up to 3.3 s
-// holding ">" at 1 ms on 1080p, GOP 250.)
-constexpr size_t maxPassedTargets = 512;
+// on the way, as stretches of equal steps (passed_frames.h): a held step of
+// any size is one stretch. Past this many stretches (steps of changing size)
+// every second one is let go, so that they still cover the whole way: a
+// decoder that has fallen far behind always finds the next frame to show near
+// it. (Letting the oldest go left a decoder more than this behind chasing
+// frames it could not show: gaps of up to 3.3 s holding ">" at 1 ms on 1080p,
+// GOP 250. Letting every second frame go, while frames were kept one by one,
+// decoded two frames for every one shown once the user was 512 ahead.)
+constexpr size_t maxPassedStretches = 512;
 // A seek that lands past its start point is retried from the start point
 // before, at most this many times.
 constexpr int seekRetries = 3;

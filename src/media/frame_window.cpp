@@ -135,14 +135,6 @@ int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
     return -1;
 }
 
-void thinOutPassed(std::vector<int64_t> &passed)
-{
-    size_t kept = 0;
-    for (size_t i = 0; i < passed.size(); i += 2)
-        passed[kept++] = passed[i];
-    passed.resize(kept);
-}
-
 bool reachableForward(int64_t last, int64_t n, const FrameIndex &index)
 {
     return reachableForward(last, n, index.startFor(n).anchor);

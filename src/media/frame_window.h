@@ -102,7 +102,14 @@ int64_t decodeOnTo(int64_t n, int64_t end, int64_t target, int64_t targetAnchor,
 // Lets every second of the frames passed on the way go (the first among them
 // kept), once there are too many to remember: those kept still cover the
 // whole stretch, so that a decoder far behind finds the next one near it.
-void thinOutPassed(std::vector<int64_t> &passed);
+template<typename T>
+void thinOutPassed(std::vector<T> &passed)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < passed.size(); i += 2)
+        passed[kept++] = passed[i];
+    passed.resize(kept);
+}
 
 // Decoding on from `last` (the reader's last frame) reaches frame n sooner
 // than a seek to n's start point, whose first clean frame is `startAnchor`.

@@ -81,11 +81,8 @@ RequestBox::Asked RequestBox::ask(int64_t n, const IndexSlot &slot, PlayQueue &q
     const bool goesOn = n > m_target && m_direction > 0 && m_state != PlayState::Playing;
     if (goesOn) {
         // The open request stays wanted, as a frame on the way to the new one.
-        if (!m_delivered && (m_passedTargets.empty() || m_passedTargets.back() < m_target)) {
-            if (m_passedTargets.size() >= tuning::maxPassedTargets)
-                thinOutPassed(m_passedTargets);
-            m_passedTargets.push_back(m_target);
-        }
+        if (!m_delivered)
+            m_passedTargets.add(m_target, tuning::maxPassedStretches);
     } else if (n != m_target) {
         m_passedTargets.clear();
     }
@@ -285,7 +282,7 @@ Goal RequestBox::goal(const IndexSlot &slot) const
     g.playing = m_state == PlayState::Playing;
     g.quit = m_quit;
     g.generation = slot.generation();
-    g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.front();
+    g.firstWanted = m_passedTargets.empty() ? m_target : m_passedTargets.first();
     g.previousTarget = m_previousTarget;
     return g;
 }
@@ -293,8 +290,7 @@ Goal RequestBox::goal(const IndexSlot &slot) const
 int64_t RequestBox::passedAfter(int64_t n) const
 {
     MutexLock lock(m_mutex);
-    auto it = std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n);
-    return it == m_passedTargets.end() ? -1 : *it;
+    return m_passedTargets.firstAfter(n);
 }
 
 bool RequestBox::waitForFirstIndex(IndexSlot &slot)
@@ -400,12 +396,11 @@ std::optional<std::pair<FrameCallback, uint64_t>> RequestBox::handOutPassed(
     const int64_t n = frame->index();
     if (m_quit || m_delivered || m_state == PlayState::Playing || !slot.servingLatest()
         || n >= m_target || (m_current && m_currentBounds && m_current->index() >= n)
-        || !std::binary_search(m_passedTargets.begin(), m_passedTargets.end(), n))
+        || !m_passedTargets.contains(n))
         return std::nullopt;
     m_current = frame;
     m_currentBounds = true;
-    m_passedTargets.erase(m_passedTargets.begin(),
-        std::upper_bound(m_passedTargets.begin(), m_passedTargets.end(), n));
+    m_passedTargets.dropUpTo(n);
     // Asked for and not overtaken by a jump: it carries the current serial.
     return std::pair { m_frameCb, m_serial };
 }

@@ -15,6 +15,7 @@
 #include "engine_stats.h"
 #include "frame_cache.h"
 #include "index_slot.h"
+#include "passed_frames.h"
 #include "play_clock.h"
 #include "play_queue.h"
 #include "play_state.h"
@@ -189,7 +190,7 @@ private:
     // frame among them that the decoder passes on its way to m_target is shown,
     // so that the picture follows requests that come faster than frames decode
     // (timed stepping every millisecond) instead of every answer being overtaken.
-    std::vector<int64_t> m_passedTargets GUARDED_BY(m_mutex);
+    PassedFrames m_passedTargets GUARDED_BY(m_mutex);
     FramePtr m_current GUARDED_BY(m_mutex);
     // A frame passed on the way is shown only after m_current, unless a request
     // went below m_current since it was shown (a held ">" that starts again

@@ -97,7 +97,7 @@ struct OpenBox
     media::RequestBox box;
     std::vector<std::pair<int64_t, uint64_t>> calls; // frame, serial
 
-    OpenBox()
+    explicit OpenBox(int64_t frames = 120)
     {
         slot.open(25, 4.8);
         queue.open();
@@ -105,7 +105,7 @@ struct OpenBox
         box.setFrameCallback([this](const media::FramePtr &f, uint64_t serial) {
             calls.emplace_back(f->index(), serial);
         });
-        box.publish(slot, indexOf(120));
+        box.publish(slot, indexOf(frames));
         box.waitForFirstIndex(slot);
     }
     bool deliver(int64_t n, uint64_t serial, Answer how, uint64_t generation)
@@ -215,6 +215,27 @@ TEST(RequestBox, FramesPassedOnTheWayAreShownInOrder)
     ASSERT_EQ(b.calls.size(), 1u);
     EXPECT_EQ(b.calls[0], std::make_pair(int64_t(10), serial));
     EXPECT_TRUE(b.deliver(12, serial, Answer::Decoded, 0));
+}
+
+// A held step far ahead of the decoder: every frame the user passed stays
+// wanted, however many, and is shown as the decoder reaches it.
+TEST(RequestBox, EveryFramePassedStaysWantedHoweverFarAhead)
+{
+    OpenBox b(3000);
+    for (const int64_t step : { 1, 3 }) {
+        SCOPED_TRACE(step);
+        b.box.ask(0, b.slot, b.queue);
+        b.deliver(0, b.box.serial(), Answer::Decoded, 0);
+        b.calls.clear();
+        for (int64_t n = step; n <= 2000 * step / 2; n += step)
+            b.box.ask(n, b.slot, b.queue);
+        for (const int64_t n : { int64_t(0), 10 * step, 700 * step, 998 * step })
+            EXPECT_EQ(b.box.passedAfter(n), n + step);
+        b.box.deliverPassed(smallPicture(700 * step), b.slot);
+        EXPECT_EQ(b.box.passedAfter(0), 701 * step);
+        ASSERT_EQ(b.calls.size(), 1u);
+        EXPECT_EQ(b.calls[0].first, 700 * step);
+    }
 }
 
 TEST(RequestBox, ARequestBeforePlaybackBeginsEndsIt)
