@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "message_box.h"
 #include "program_icon.h"
+#include "repaint_pacer.h"
 #include "show_to_front.h"
 #include "single_instance.h"
 #include "windows.h"
@@ -35,6 +36,9 @@ Controller::Controller()
     buildLayout();
     connectHandlers();
     centreWhenFirstShown(*this);
+    // Timed stepping writes its controls at every tick, down to 1 ms: the window
+    // shows them once a screen refresh.
+    new RepaintPacer(*this);
     // The status poll runs from the window's creation to its destruction.
     Timer2.start();
 }
