@@ -324,11 +324,25 @@ int main(int argc, char **argv)
         QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
         QApplication::sendEvent(picture, &repeat);
     });
+    // The step of the run. Stepping back past the start turns the step's sign
+    // ("start of file!"), after which "<" would walk forward: a user starting
+    // again sets the step first.
+    auto setStep = [&] {
+        c.changeapart->setText(
+            mode->mode == Mode::TimerBack ? QStringLiteral("-1") : QStringLiteral("1"));
+    };
     // Press and release, as the user does it: through the handlers of the button
     // (held), of "timer play", or of the key.
     auto press = [&] {
-        if (back)
+        if (back) {
+            // Just after "start of file!" the position text still says -1, and
+            // the slider's handler sends a drag back to 0 (turning the step
+            // again): the user drags once more.
             dragSliderTo(c, last);
+            if (c.Slider1->value() != last)
+                dragSliderTo(c, last);
+        }
+        setStep();
         if (byKey) {
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(picture, &down);
@@ -380,9 +394,7 @@ int main(int argc, char **argv)
     });
 
     c.timerint->setText(interval);
-    c.changeapart->setText(QStringLiteral("1"));
-    if (mode->mode == Mode::TimerBack)
-        c.changeapart->setText(QStringLiteral("-1"));
+    setStep();
     if (back) {
         // Start from the end with the picture there, as a user who went there first.
         dragSliderTo(c, last);
