@@ -101,7 +101,7 @@ bool isJump(int64_t target, int64_t previous, int64_t lead)
     return std::abs(target - previous) > lead;
 }
 
-bool leaveOutForRequest(bool pastEnd, bool jump, int /*direction: either way the same*/)
+bool leaveOutForRequest(bool pastEnd, bool jump)
 {
     return pastEnd || jump;
 }

@@ -74,7 +74,7 @@ bool isJump(int64_t target, int64_t previous, int64_t lead);
 // run goes up through the GOP towards it; frames left out below the request
 // then are the ones asked for next, and each such run made its GOP be
 // decoded again from the start (three to four times for a 4K GOP of 60).
-bool leaveOutForRequest(bool pastEnd, bool jump, int direction);
+bool leaveOutForRequest(bool pastEnd, bool jump);
 
 // The frames below `target` that a request backwards from `previous` keeps
 // on its way: `lead` for a step back, none for a jump backwards, which like a

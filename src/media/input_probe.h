@@ -4,11 +4,12 @@
 // What the first demuxer over a movie file found when it probed the file:
 // its format, and its streams' parameters. A later demuxer over the same
 // file takes the format instead of probing the bytes again. Where the
-// container declares every stream in its header and gives every packet its
-// own decoding and presentation times and duration (MP4 and QuickTime), it
-// also takes the streams' parameters and skips the stream probe, which opens
-// a decoder for every stream and decodes its first frames: what that probe
-// finds (by decoding) then changes nothing about how the packets are read.
+// container names every stream once its header is read and gives every
+// packet its times from the file (MP4 and QuickTime, transport streams, AVI,
+// RealMedia: input_probe.cpp), it also takes the streams' parameters and
+// skips the stream probe, which opens a decoder for every stream and decodes
+// its first frames: what that probe finds (by decoding) then changes nothing
+// about how the packets are read.
 
 #include <memory>
 #include <vector>

@@ -399,9 +399,7 @@ int findVideoStream(AVFormatContext *fmt)
     if (best >= 0 && (fmt->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
         best = -1;
         for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-            const AVStream *s = fmt->streams[i];
-            if (s->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
-                && !(s->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            if (isVideo(fmt->streams[i])) {
                 best = int(i);
                 break;
             }

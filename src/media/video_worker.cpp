@@ -198,7 +198,7 @@ void VideoWorker::followRequest(DecodeRange &range, const Goal &g, int64_t to)
 {
     const bool jumped
         = isJump(g.target, g.previousTarget, backAnswerLead(int64_t(m_info.width) * m_info.height));
-    if (leaveOutForRequest(to > range.end, jumped, g.direction))
+    if (leaveOutForRequest(to > range.end, jumped))
         m_reader->skipMoreBefore(std::min(g.firstWanted, answerFrom(g)));
     range.end = std::max(range.end, to);
 }

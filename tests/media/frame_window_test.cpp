@@ -116,25 +116,22 @@ TEST(FrameWindow, ARunMeetingARequestLeavesOutWhatNothingRefersTo)
     struct Case
     {
         bool pastEnd, jump;
-        int direction;
         bool leavesOut;
     };
     // clang-format off
     const Case cases[] = {
-        { false, false, 1,  false }, // a step forward within the prefetch: all kept
-        { true,  false, 1,  true },  // past the run's stretch
-        { false, true,  1,  true },  // a jump forward
-        { false, true,  -1, true },  // a jump back
-        // A step back waiting for its frame: the frames below it are the
-        // ones a held "<" asks for next.
-        { false, false, -1, false },
-        { true,  false, -1, true },  // a step back past the run's stretch
+        // A step either way within the prefetch: all kept (for a step back
+        // waiting for its frame, the frames below it are the ones a held
+        // "<" asks for next).
+        { false, false, false },
+        { true,  false, true },  // a step either way past the run's stretch
+        { false, true,  true },  // a jump either way
+        { true,  true,  true },  // a jump past the run's stretch
     };
     // clang-format on
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message()
-            << "past end " << c.pastEnd << " jump " << c.jump << " direction " << c.direction);
-        EXPECT_EQ(media::leaveOutForRequest(c.pastEnd, c.jump, c.direction), c.leavesOut);
+        SCOPED_TRACE(testing::Message() << "past end " << c.pastEnd << " jump " << c.jump);
+        EXPECT_EQ(media::leaveOutForRequest(c.pastEnd, c.jump), c.leavesOut);
     }
 }
 
